@@ -1,0 +1,15 @@
+#pragma once
+// Where the player finds its files.
+#include <QString>
+
+// The folder that holds the program file.
+QString AppFolder();
+// The pictures and cursors the program loads: "res" beside the program, or the
+// installed copy under share/lumoplayer/res.
+QString ResFolder();
+// A file in ResFolder().
+QString ResFile(const QString &name);
+// Where the downloaded settings copy is kept: the user's data folder for the
+// application (the program's own folder is not writable once installed).
+// Created when missing.
+QString DataFolder();
