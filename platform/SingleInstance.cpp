@@ -1,21 +1,36 @@
 #include "SingleInstance.h"
 
-#include <QDir>
-#include <QLockFile>
-#include <QStandardPaths>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
-SingleInstance::SingleInstance(const QString &name)
+SingleInstance::SingleInstance(const std::string &name)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    lock_ = std::make_unique<QLockFile>(dir + QLatin1Char('/') + name + QStringLiteral(".lock"));
-    lock_->setStaleLockTime(0); // a lock is stale only when its process is gone
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime)
+        path_ = std::string(runtime) + "/" + name + ".lock";
+    else
+        path_ = "/tmp/" + name + "-" + std::to_string(getuid()) + ".lock";
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (fd_ >= 0)
+        close(fd_); // releases the lock
+}
 
 bool SingleInstance::acquire()
 {
-    return lock_->tryLock(0);
+    if (fd_ >= 0)
+        return true;
+    const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return true; // cannot tell: better two players than none
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
 }
