@@ -1,0 +1,153 @@
+#include "PlaybackController.h"
+
+#include <cmath>
+
+#include "Rounding.h"
+
+const char *const StationSiteAddress = "http://www.lumo-radio.example";
+
+namespace {
+
+// The play-state handler goes on past a failing step; a player implementation
+// may report a failure by throwing, and that must not end the handler either.
+template <typename F>
+void attempt(F &&step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+// Enabling a timer that already runs leaves its phase alone.
+void enable(QTimer &timer)
+{
+    if (!timer.isActive())
+        timer.start();
+}
+
+} // namespace
+
+QString FormatElapsed(double seconds)
+{
+    // A stream that has not started (or a player that cannot tell) reads zero
+    // rather than a garbled "-1:-5" or the result of rounding a NaN.
+    if (!std::isfinite(seconds) || seconds < 0)
+        seconds = 0;
+    const long long n = RoundHalfEven(seconds);
+    const long long m = n / 60;
+    const long long s = n - 60 * m;
+    return QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+}
+
+PlaybackController::PlaybackController(MediaPlayer &A1, PlayerState &state, qint16 &nplay,
+                                       bool &settingsReady, PlaybackView view, QObject *parent)
+    : QObject(parent)
+    , m_player(A1)
+    , m_state(state)
+    , m_nplay(nplay)
+    , m_settingsReady(settingsReady)
+    , m_view(std::move(view))
+{
+    m_timer2.setObjectName(QStringLiteral("Timer2"));
+    m_timer2.setInterval(100);
+    m_timer4.setObjectName(QStringLiteral("Timer4"));
+    m_timer4.setInterval(3500);
+    m_timerbuff.setObjectName(QStringLiteral("Timerbuff"));
+    m_timerbuff.setInterval(10);
+    // Nothing runs until the player first reports Playing.
+    connect(&m_timer2, &QTimer::timeout, this, &PlaybackController::Timer2_Timer);
+    connect(&m_timer4, &QTimer::timeout, this, &PlaybackController::Timer4_Timer);
+    connect(&m_timerbuff, &QTimer::timeout, this, &PlaybackController::Timerbuff_Timer);
+    connect(&m_player, &MediaPlayer::PlayStateChange, this, &PlaybackController::A1_PlayStateChange);
+}
+
+void PlaybackController::show(const std::function<void(const QString &)> &label, const QString &text)
+{
+    if (label)
+        label(text);
+}
+
+void PlaybackController::mark(const std::function<void(bool)> &setter, bool lit)
+{
+    if (setter)
+        setter(lit);
+}
+
+void PlaybackController::img_play_MouseDown(int, int, float, float)
+{
+    // nplay records the user's request, not the player's state: after the
+    // stream ends by itself a play request still waits for a stop request.
+    if (m_nplay != 0)
+        return;
+    m_nplay = 1;
+    mark(m_view.setPlayMark, true);
+    mark(m_view.setStopMark, false);
+    if (!m_settingsReady && m_view.retrySettings)
+        m_view.retrySettings();
+    m_player.setUrl(m_state.CurrentStreamUrl);
+    m_player.play();
+}
+
+void PlaybackController::img_stop_MouseDown(int, int, float, float)
+{
+    if (m_nplay != 1)
+        return;
+    mark(m_view.setStopMark, true);
+    mark(m_view.setPlayMark, false);
+    m_nplay = 0;
+    m_player.stop();
+}
+
+void PlaybackController::A1_PlayStateChange(int)
+{
+    // The event's argument may already be stale; every test asks the player.
+    auto state = [this] {
+        int s = 0; // an unreadable state counts as one outside the table
+        attempt([&] { s = m_player.playState(); });
+        return static_cast<PlayState>(s);
+    };
+
+    if (state() == PlayState::Playing) {
+        attempt([&] { enable(m_timer4); });
+        attempt([&] { show(m_view.setLabel6, QStringLiteral("正在播放")); });
+        attempt([&] { enable(m_timer2); });
+        attempt([&] {
+            // Without a readable title MediaTitle keeps what it had.
+            if (const auto title = m_player.getItemInfo(QStringLiteral("Title")))
+                m_state.MediaTitle = QStringLiteral("标题：") + *title;
+        });
+        attempt([&] { show(m_view.setLabel5, m_state.MediaTitle); });
+    } else if (state() == PlayState::Transitioning) {
+        attempt([&] { show(m_view.setLabel6, QStringLiteral("正在连接")); });
+    } else if (state() == PlayState::Ready) {
+        attempt([&] { show(m_view.setLabel6, QStringLiteral("准备就绪")); });
+    }
+    if (state() == PlayState::Stopped)
+        attempt([&] { show(m_view.setLabel6, QStringLiteral("停止")); });
+    if (state() == PlayState::Paused)
+        attempt([&] { show(m_view.setLabel6, QStringLiteral("暂停")); });
+    if (state() == PlayState::Waiting)
+        attempt([&] { show(m_view.setLabel6, QStringLiteral("等待")); });
+    if (state() == PlayState::Buffering) {
+        attempt([&] { show(m_view.setLabel6, QStringLiteral("缓冲")); });
+        enable(m_timerbuff);
+    } else {
+        m_timerbuff.stop();
+    }
+}
+
+void PlaybackController::Timer2_Timer()
+{
+    show(m_view.setLabel8, FormatElapsed(m_player.currentPosition()));
+}
+
+void PlaybackController::Timerbuff_Timer()
+{
+    show(m_view.setLabel6, QStringLiteral("缓冲") + QString::number(m_player.bufferingProgress()) + QLatin1Char('%'));
+}
+
+void PlaybackController::Timer4_Timer()
+{
+    show(m_view.setLabel5, QString::fromLatin1(StationSiteAddress).toUpper());
+}

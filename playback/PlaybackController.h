@@ -1,0 +1,65 @@
+#pragma once
+// Turns play and stop requests into calls on the media player A1 and keeps the
+// main window's status displays (marks, Label5/6/8, buffering percentage)
+// following the player. Owns Form1's Timer2, Timer4 and Timerbuff; the window
+// only hands in a PlaybackView that writes its widgets.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+#include "MediaPlayer.h"
+#include "PlayerState.h"
+
+// What the controller writes on the main window. Unset entries are skipped.
+struct PlaybackView {
+    std::function<void(bool lit)> setPlayMark;   // img_play: lit play mark (P_b1) or no picture (Picture1)
+    std::function<void(bool lit)> setStopMark;   // img_stop: lit stop mark (P_b2) or no picture
+    std::function<void(const QString &)> setLabel5, setLabel6, setLabel8;
+    // Fetch and load the settings again before playing when the last download
+    // failed: Downloadini (which rewrites SettingsReady), LoadSettings, then
+    // Navigate(GuidePageUrl).
+    std::function<void()> retrySettings;
+};
+
+// Elapsed time as "mm:ss": whole seconds (halves to even), minutes with at
+// least two digits. Negative or undefined positions read 00:00.
+QString FormatElapsed(double seconds);
+
+// The station's web site; Timer4 shows it in capitals in the information line.
+extern const char *const StationSiteAddress;
+
+class PlaybackController : public QObject {
+    Q_OBJECT
+public:
+    PlaybackController(MediaPlayer &A1, PlayerState &state, qint16 &nplay, bool &settingsReady,
+                       PlaybackView view, QObject *parent = nullptr);
+
+    // Requests from the hot spots, the tray menu and channel switching. The
+    // arguments are those of a mouse press and are not used.
+    void img_play_MouseDown(int button, int shift, float x, float y);
+    void img_stop_MouseDown(int button, int shift, float x, float y);
+
+    QTimer *Timer2() { return &m_timer2; }       // 100 ms, elapsed time
+    QTimer *Timer4() { return &m_timer4; }       // 3500 ms, information line
+    QTimer *Timerbuff() { return &m_timerbuff; } // 10 ms, buffering percentage
+
+    // Handlers; public so that tests can drive them directly.
+    void A1_PlayStateChange(int newState);
+    void Timer2_Timer();
+    void Timerbuff_Timer();
+    void Timer4_Timer();
+
+private:
+    void show(const std::function<void(const QString &)> &label, const QString &text);
+    void mark(const std::function<void(bool)> &setter, bool lit);
+
+    MediaPlayer &m_player;
+    PlayerState &m_state;
+    qint16 &m_nplay;
+    bool &m_settingsReady;
+    PlaybackView m_view;
+    QTimer m_timer2;
+    QTimer m_timer4;
+    QTimer m_timerbuff;
+};
