@@ -30,7 +30,7 @@ std::optional<QTime> parseTime(const QString &h, const QString &m, const QString
 
 std::optional<qint16> ToInt16(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)\\z"));
     const QString t = stripBlanks(text);
     if (!number.match(t).hasMatch())
         return std::nullopt;
@@ -47,10 +47,10 @@ std::optional<qint16> ToInt16(const QString &text)
 std::optional<QDateTime> ToDate(const QString &text)
 {
     static const QRegularExpression timeOnly(
-        QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?$"));
+        QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?\\z"));
     static const QRegularExpression dateTime(QStringLiteral(
         "^([0-9]{4})([-/])([0-9]{1,2})\\2([0-9]{1,2})"
-        "(?:[ \\t]+([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));
+        "(?:[ \\t]+([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?\\z"));
     const QString t = stripBlanks(text);
 
     if (const auto m = timeOnly.match(t); m.hasMatch()) {

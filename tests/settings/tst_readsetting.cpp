@@ -1,0 +1,178 @@
+// The settings reader over small files that each show one rule of the scan,
+// with a scripted person answering the missing-field question.
+#include "ReadSetting.h"
+#include "ScriptedMessageBoxes.h"
+#include "TestSupport.h"
+
+#include <QtTest>
+
+using Answers = QList<MsgAnswer>;
+
+class TestReadSetting : public QObject {
+    Q_OBJECT
+
+    static QString fixture(const QString &name)
+    {
+        return testsupport::sourcePath(QStringLiteral("tests/settings/fixtures/") + name);
+    }
+
+private slots:
+    void lookup_data();
+    void lookup();
+    void unreadableFile_data();
+    void unreadableFile();
+    void questionThroughMessageBoxes();
+};
+
+void TestReadSetting::lookup_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<QString>("status"); // what the status line got; empty: untouched
+
+    const Answers abort{MsgAnswer::Abort};
+    const QString none;
+
+    // Whole keys, compared exactly; only the first "=" separates.
+    QTest::newRow("plain key") << "basic.kk" << "config" << "url" << abort
+                               << "http://guide.example.com/index.htm" << 0 << none;
+    QTest::newRow("upper-case key is another key") << "basic.kk" << "config" << "URL" << abort << "upper" << 0 << none;
+    QTest::newRow("prefix key urlx is another key") << "basic.kk" << "config" << "urlx" << abort << "prefix" << 0 << none;
+    QTest::newRow("value with further =") << "basic.kk" << "config" << "q" << abort
+                                          << "mms://stream.example.com/a?b=1&c=2" << 0 << none;
+    QTest::newRow("duplicate key: first wins") << "basic.kk" << "config" << "dup" << abort << "first" << 0 << none;
+    QTest::newRow("empty value is no failure") << "basic.kk" << "config" << "empty" << abort << "" << 0 << none;
+    QTest::newRow("url = x: key is 'spaced '") << "basic.kk" << "config" << "spaced" << abort << "" << 1 << none;
+    QTest::newRow("url = x: value keeps its blank") << "basic.kk" << "config" << "spaced " << abort << " x" << 0 << none;
+    QTest::newRow("url= x: leading blank kept") << "basic.kk" << "config" << "lead" << abort << " x" << 0 << none;
+
+    // Sections: the search runs on past the wanted one, never back.
+    QTest::newRow("key in a later section") << "basic.kk" << "config" << "onlynb" << abort << "later" << 0 << none;
+    QTest::newRow("key in an earlier section") << "basic.kk" << "config" << "early" << abort << "" << 1 << none;
+    QTest::newRow("key before the wanted section") << "basic.kk" << "nb" << "url" << abort << "" << 1 << none;
+    QTest::newRow("first key under the first header") << "basic.kk" << "head" << "early" << abort << "before" << 0 << none;
+    QTest::newRow("second section") << "basic.kk" << "nb" << "num" << abort << "2" << 0 << none;
+    QTest::newRow("section names are case-sensitive") << "basic.kk" << "Config" << "url" << abort << "" << 1 << none;
+    QTest::newRow("section missing") << "basic.kk" << "nosuch" << "url" << abort << "" << 1 << none;
+
+    // The question: Abort ends it, Retry and Ignore bring it back at the end of the file.
+    QTest::newRow("missing key, Retry then Abort") << "basic.kk" << "config" << "nokey"
+                                                   << Answers{MsgAnswer::Retry, MsgAnswer::Abort} << "" << 2 << none;
+    QTest::newRow("missing key, Ignore then Abort") << "basic.kk" << "config" << "nokey"
+                                                    << Answers{MsgAnswer::Ignore, MsgAnswer::Ignore, MsgAnswer::Abort}
+                                                    << "" << 3 << none;
+
+    // A blank or tab after "]" leaves the LF in front of the first key.
+    QTest::newRow("blank after ]: first key lost") << "blank_after_bracket.kk" << "config" << "mmstp" << abort << "" << 1 << none;
+    QTest::newRow("blank after ]: second key found") << "blank_after_bracket.kk" << "config" << "url" << abort << "b" << 0 << none;
+    QTest::newRow("tab after ]: first key lost") << "tab_after_bracket.kk" << "config" << "mmstp" << abort << "" << 1 << none;
+    QTest::newRow("blank line before key") << "blank_line.kk" << "config" << "url" << abort << "" << 1 << none;
+    QTest::newRow("key after the blank line's key") << "blank_line.kk" << "config" << "softvol" << abort << "1" << 0 << none;
+    QTest::newRow("key before the blank line") << "blank_line.kk" << "config" << "mmstp" << abort << "a" << 0 << none;
+
+    // Line ends.
+    QTest::newRow("last line without CR LF") << "no_final_crlf.kk" << "config" << "url" << abort << "http://x" << 0 << none;
+    QTest::newRow("CR alone ends a value") << "cr_only.kk" << "config" << "url" << abort << "b" << 0 << none;
+    QTest::newRow("CR alone, last value") << "cr_only.kk" << "config" << "softvol" << abort << "1" << 0 << none;
+    QTest::newRow("LF-only file: first key lost") << "lf_only.kk" << "config" << "mmstp" << abort << "" << 1 << none;
+    QTest::newRow("LF-only file: later key lost") << "lf_only.kk" << "config" << "url" << abort << "" << 1 << none;
+    QTest::newRow("LF-only file: LF is part of a value")
+        << "lf_only.kk" << "config" << "mstp" << abort << "a\nurl=b\nsoftvol=1\n" << 0 << none;
+
+    // The end of the file in the middle of a lookup.
+    QTest::newRow("empty file") << "empty.kk" << "config" << "url" << abort << "" << 1 << none;
+    QTest::newRow("empty file, Retry then Abort") << "empty.kk" << "config" << "url"
+                                                  << Answers{MsgAnswer::Retry, MsgAnswer::Retry, MsgAnswer::Abort}
+                                                  << "" << 3 << none;
+    QTest::newRow("= last in file, Abort") << "eq_last.kk" << "config" << "url" << abort << "" << 1 << none;
+    QTest::newRow("= last in file, Retry then Abort") << "eq_last.kk" << "config" << "url"
+                                                      << Answers{MsgAnswer::Retry, MsgAnswer::Abort} << "" << 2 << none;
+    QTest::newRow("= last in file, Ignore: last skipped value")
+        << "eq_last.kk" << "config" << "url" << Answers{MsgAnswer::Ignore} << "a" << 1 << none;
+    QTest::newRow("= last in file, Ignore, nothing skipped")
+        << "eq_last_first.kk" << "config" << "url" << Answers{MsgAnswer::Ignore} << "" << 1 << none;
+    QTest::newRow("header without its line end") << "short_header.kk" << "config" << "url" << abort
+                                                 << "" << 0 << QStringLiteral("配置文件节点未找到");
+
+    // Code page 936 text.
+    QTest::newRow("GBK value") << "gbk.kk" << "config" << "notice" << abort << QStringLiteral("今晚八点特别节目") << 0 << none;
+    QTest::newRow("GBK section, one character per double byte")
+        << "gbk.kk" << QStringLiteral("节目") << "n1name" << abort << QStringLiteral("早间音乐") << 0 << none;
+    QTest::newRow("GBK key in section") << "gbk.kk" << QStringLiteral("节目") << "n1nj" << abort
+                                        << QStringLiteral("主持人甲") << 0 << none;
+    QTest::newRow("invalid byte becomes a replacement") << "gbk.kk" << "config" << "bad" << abort
+                                                        << QStringLiteral("a\uFFFDb") << 0 << none;
+}
+
+void TestReadSetting::lookup()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(Answers, answers);
+    QFETCH(QString, expected);
+    QFETCH(int, asked);
+    QFETCH(QString, status);
+
+    int askedCount = 0;
+    QString statusText;
+    ReaderChannels io;
+    io.setStatus = [&](const QString &t) { statusText = t; };
+    io.askMissingField = [&] {
+        ++askedCount;
+        // A reader that keeps asking after the script ran out is a fault; end it.
+        if (askedCount > answers.size() || askedCount > 20)
+            return MsgAnswer::Abort;
+        return answers.at(askedCount - 1);
+    };
+
+    const QString value = ReadSetting(fixture(file), section, key, io);
+    QCOMPARE(value, expected);
+    QCOMPARE(askedCount, asked);
+    QCOMPARE(statusText, status);
+}
+
+void TestReadSetting::unreadableFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing file") << QStringLiteral("/nonexistent/lumo/settingLumo.kk");
+    QTest::newRow("a folder") << testsupport::sourcePath(QStringLiteral("tests/settings/fixtures"));
+}
+
+void TestReadSetting::unreadableFile()
+{
+    QFETCH(QString, path);
+    int askedCount = 0;
+    QStringList statuses;
+    ReaderChannels io{[&](const QString &t) { statuses << t; }, [&] { ++askedCount; return MsgAnswer::Abort; }};
+    QCOMPARE(ReadSetting(path, QStringLiteral("config"), QStringLiteral("url"), io), QString());
+    QCOMPARE(statuses, QStringList{QStringLiteral("配置文件节点未找到")});
+    QCOMPARE(askedCount, 0);
+}
+
+void TestReadSetting::questionThroughMessageBoxes()
+{
+    ScriptedMessageBoxes boxes;
+    boxes.answers = {MsgAnswer::Retry, MsgAnswer::Abort};
+    QString status;
+    const ReaderChannels io = MakeReaderChannels(boxes, [&](const QString &t) { status = t; });
+    QCOMPARE(ReadSetting(fixture(QStringLiteral("basic.kk")), QStringLiteral("config"), QStringLiteral("nokey"), io),
+             QString());
+    QCOMPARE(boxes.asked.size(), 2);
+    for (const auto &a : boxes.asked) {
+        QCOMPARE(a.text, QStringLiteral("在文件中没有找到所要查找的字段"));
+        QCOMPARE(a.title, QStringLiteral("错误信息"));
+        QCOMPARE(a.buttons, MsgButtons::AbortRetryIgnore);
+        QCOMPARE(a.icon, MsgIcon::None);
+    }
+    ReadSetting(QStringLiteral("/nonexistent/x.kk"), QStringLiteral("config"), QStringLiteral("url"), io);
+    QCOMPARE(status, QStringLiteral("配置文件节点未找到"));
+    QCOMPARE(boxes.asked.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestReadSetting)
+#include "tst_readsetting.moc"
