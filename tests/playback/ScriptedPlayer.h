@@ -1,0 +1,44 @@
+#pragma once
+// A media player that reports whatever the test scripts. Used only for what the
+// real player cannot be made to produce on demand: state numbers such as 8 or
+// Paused, a title that cannot be read, a given buffering percentage.
+#include <stdexcept>
+
+#include "MediaPlayer.h"
+
+class ScriptedPlayer : public MediaPlayer {
+public:
+    int state = 0;
+    std::optional<QString> title;
+    bool titleThrows = false;
+    double position = 0;
+    int buffering = 0;
+    int vol = 0;
+    QString source;
+    QStringList calls;   // "play", "stop", "url <address>"
+
+    // Moves to a state and raises the event, as the real control does.
+    void enter(int newState)
+    {
+        state = newState;
+        emit PlayStateChange(newState);
+    }
+
+    void setAutoStart(bool) override {}
+    void setVolume(int volume) override { vol = volume; }
+    int volume() const override { return vol; }
+    void setUrl(const QString &url) override { source = url; calls << QStringLiteral("url ") + url; }
+    QString url() const override { return source; }
+    void play() override { calls << QStringLiteral("play"); }
+    void stop() override { calls << QStringLiteral("stop"); }
+    double currentPosition() const override { return position; }
+    int playState() const override { return state; }
+    std::optional<QString> getItemInfo(const QString &name) const override
+    {
+        if (titleThrows)
+            throw std::runtime_error("media information unavailable");
+        return name == QLatin1String("Title") ? title : std::nullopt;
+    }
+    int bufferingProgress() const override { return buffering; }
+    void close() override {}
+};

@@ -1,0 +1,227 @@
+// The play-state handler and the three display timers, over every state number
+// the player may report, including ones outside the handled set.
+#include <QtTest>
+
+#include "PlaybackController.h"
+#include "ScriptedPlayer.h"
+
+namespace {
+// Records what the controller wrote on the window.
+struct Window {
+    QString label5 = QStringLiteral("Init..ok");
+    QString label6 = QStringLiteral("-");
+    QString label8;
+    PlaybackView view()
+    {
+        PlaybackView v;
+        v.setLabel5 = [this](const QString &t) { label5 = t; };
+        v.setLabel6 = [this](const QString &t) { label6 = t; };
+        v.setLabel8 = [this](const QString &t) { label8 = t; };
+        return v;
+    }
+};
+} // namespace
+
+class PlaybackStatusTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyStateNumber_data();
+    void everyStateNumber();
+    void unreadableTitleKeepsThePreviousOne_data();
+    void unreadableTitleKeepsThePreviousOne();
+    void idleUntilFirstPlaying();
+    void formatElapsed_data();
+    void formatElapsed();
+    void bufferingPercentage_data();
+    void bufferingPercentage();
+    void informationLineShowsSiteInCapitals();
+};
+
+void PlaybackStatusTest::everyStateNumber_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("label6");     // after a Buffering change, so "缓冲" means unchanged
+    QTest::addColumn<bool>("buffering");     // Timerbuff running afterwards
+    QTest::addColumn<bool>("playing");       // Timer2 and Timer4 running, title shown
+
+    const QString unchanged = QStringLiteral("缓冲");
+    QTest::newRow("0 undefined") << 0 << unchanged << false << false;
+    QTest::newRow("1 stopped") << 1 << QStringLiteral("停止") << false << false;
+    QTest::newRow("2 paused") << 2 << QStringLiteral("暂停") << false << false;
+    QTest::newRow("3 playing") << 3 << QStringLiteral("正在播放") << false << true;
+    QTest::newRow("4 scan forward") << 4 << unchanged << false << false;
+    QTest::newRow("5 scan reverse") << 5 << unchanged << false << false;
+    QTest::newRow("6 buffering") << 6 << QStringLiteral("缓冲") << true << false;
+    QTest::newRow("7 waiting") << 7 << QStringLiteral("等待") << false << false;
+    QTest::newRow("8 media ended") << 8 << unchanged << false << false;
+    QTest::newRow("9 transitioning") << 9 << QStringLiteral("正在连接") << false << false;
+    QTest::newRow("10 ready") << 10 << QStringLiteral("准备就绪") << false << false;
+    QTest::newRow("11 reconnecting") << 11 << unchanged << false << false;
+    QTest::newRow("-1 nonsense") << -1 << unchanged << false << false;
+}
+
+void PlaybackStatusTest::everyStateNumber()
+{
+    QFETCH(int, state);
+    QFETCH(QString, label6);
+    QFETCH(bool, buffering);
+    QFETCH(bool, playing);
+
+    ScriptedPlayer A1;
+    A1.title = QStringLiteral("晨间新闻");
+    PlayerState ps;
+    qint16 nplay = 0;
+    bool ready = true;
+    Window w;
+    PlaybackController c(A1, ps, nplay, ready, w.view());
+
+    A1.enter(6);
+    QVERIFY(c.Timerbuff()->isActive());
+    QCOMPARE(w.label6, QStringLiteral("缓冲"));
+
+    A1.enter(state);
+    QCOMPARE(w.label6, label6);
+    QCOMPARE(c.Timerbuff()->isActive(), buffering);
+    QCOMPARE(c.Timer2()->isActive(), playing);
+    QCOMPARE(c.Timer4()->isActive(), playing);
+    QCOMPARE(ps.MediaTitle, playing ? QStringLiteral("标题：晨间新闻") : QString());
+    QCOMPARE(w.label5, playing ? QStringLiteral("标题：晨间新闻") : QStringLiteral("Init..ok"));
+    QCOMPARE(nplay, qint16(0)); // the player's own changes never touch the request flag
+}
+
+void PlaybackStatusTest::unreadableTitleKeepsThePreviousOne_data()
+{
+    QTest::addColumn<bool>("throws");
+    QTest::newRow("no title item") << false;
+    QTest::newRow("player throws") << true;
+}
+
+void PlaybackStatusTest::unreadableTitleKeepsThePreviousOne()
+{
+    QFETCH(bool, throws);
+    ScriptedPlayer A1;
+    PlayerState ps;
+    qint16 nplay = 0;
+    bool ready = true;
+    Window w;
+    PlaybackController c(A1, ps, nplay, ready, w.view());
+
+    A1.title = QStringLiteral("旧节目");
+    A1.enter(3);
+    QCOMPARE(w.label5, QStringLiteral("标题：旧节目"));
+
+    w.label5 = QStringLiteral("HTTP://WWW.LUMO-RADIO.EXAMPLE");
+    A1.title.reset();
+    A1.titleThrows = throws;
+    A1.enter(3);
+    // The handler went on past the failed read: status, timers and Label5 still follow.
+    QCOMPARE(ps.MediaTitle, QStringLiteral("标题：旧节目"));
+    QCOMPARE(w.label5, QStringLiteral("标题：旧节目"));
+    QCOMPARE(w.label6, QStringLiteral("正在播放"));
+    QVERIFY(c.Timer2()->isActive());
+    QVERIFY(c.Timer4()->isActive());
+
+    // An empty title is a title.
+    A1.titleThrows = false;
+    A1.title = QString();
+    A1.enter(3);
+    QCOMPARE(w.label5, QStringLiteral("标题："));
+}
+
+void PlaybackStatusTest::idleUntilFirstPlaying()
+{
+    ScriptedPlayer A1;
+    PlayerState ps;
+    qint16 nplay = 0;
+    bool ready = true;
+    Window w;
+    PlaybackController c(A1, ps, nplay, ready, w.view());
+    QCOMPARE(c.Timer2()->objectName(), QStringLiteral("Timer2"));
+    QCOMPARE(c.Timer2()->interval(), 100);
+    QCOMPARE(c.Timer4()->objectName(), QStringLiteral("Timer4"));
+    QCOMPARE(c.Timer4()->interval(), 3500);
+    QCOMPARE(c.Timerbuff()->objectName(), QStringLiteral("Timerbuff"));
+    QCOMPARE(c.Timerbuff()->interval(), 10);
+
+    for (int s : {9, 10, 1, 7, 8})
+        A1.enter(s);
+    QVERIFY(!c.Timer2()->isActive());
+    QVERIFY(!c.Timer4()->isActive());
+    QVERIFY(!c.Timerbuff()->isActive());
+    QCOMPARE(w.label5, QStringLiteral("Init..ok"));
+
+    // Once playing has been seen, the elapsed time and the information line
+    // keep running through stops and failures.
+    A1.enter(3);
+    for (int s : {1, 8, 10})
+        A1.enter(s);
+    QVERIFY(c.Timer2()->isActive());
+    QVERIFY(c.Timer4()->isActive());
+
+    A1.position = 75.2;
+    QTRY_COMPARE_WITH_TIMEOUT(w.label8, QStringLiteral("01:15"), 2000);
+}
+
+void PlaybackStatusTest::formatElapsed_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0.0 << "00:00";
+    QTest::newRow("59.4") << 59.4 << "00:59";
+    QTest::newRow("59.5 rounds to even 60") << 59.5 << "01:00";
+    QTest::newRow("60.5 rounds to even 60") << 60.5 << "01:00";
+    QTest::newRow("61.5 rounds to even 62") << 61.5 << "01:02";
+    QTest::newRow("3725") << 3725.0 << "62:05";
+    QTest::newRow("6000 three minute digits") << 6000.0 << "100:00";
+    QTest::newRow("negative") << -3.0 << "00:00";
+    QTest::newRow("not a number") << std::nan("") << "00:00";
+}
+
+void PlaybackStatusTest::formatElapsed()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(FormatElapsed(seconds), text);
+}
+
+void PlaybackStatusTest::bufferingPercentage_data()
+{
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("45") << 45 << QStringLiteral("缓冲45%");
+    QTest::newRow("100") << 100 << QStringLiteral("缓冲100%");
+}
+
+void PlaybackStatusTest::bufferingPercentage()
+{
+    QFETCH(int, progress);
+    QFETCH(QString, text);
+    ScriptedPlayer A1;
+    PlayerState ps;
+    qint16 nplay = 0;
+    bool ready = true;
+    Window w;
+    PlaybackController c(A1, ps, nplay, ready, w.view());
+    A1.buffering = progress;
+    A1.enter(6);
+    QCOMPARE(w.label6, QStringLiteral("缓冲"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.label6, text, 1000);
+    A1.enter(3);
+    QVERIFY(!c.Timerbuff()->isActive());
+}
+
+void PlaybackStatusTest::informationLineShowsSiteInCapitals()
+{
+    ScriptedPlayer A1;
+    PlayerState ps;
+    qint16 nplay = 0;
+    bool ready = true;
+    Window w;
+    PlaybackController c(A1, ps, nplay, ready, w.view());
+    c.Timer4_Timer();
+    QCOMPARE(w.label5, QString::fromLatin1(StationSiteAddress).toUpper());
+    QVERIFY(w.label5.startsWith(QLatin1String("HTTP://")));
+}
+
+QTEST_MAIN(PlaybackStatusTest)
+#include "tst_playbackstatus.moc"
