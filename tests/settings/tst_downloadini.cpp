@@ -1,0 +1,152 @@
+// The settings fetch with the real libcurl client against a real HTTP server
+// on loopback: the local copy changes only by a complete 2xx transfer.
+#include "CurlDownloader.h"
+#include "Downloadini.h"
+#include "LoopbackHttpServer.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Reply = LoopbackHttpServer::Reply;
+using namespace std::chrono_literals;
+
+class TestDownloadini : public QObject {
+    Q_OBJECT
+
+    LoopbackHttpServer server_;
+    QTemporaryDir dir_;
+    const QByteArray oldCopy_ = "[config]\r\nurl=http://old.example.com/\r\n";
+    const QByteArray newCopy_ = "[config]\r\nurl=http://new.example.com/\r\n";
+
+    QString target() const { return dir_.filePath(QStringLiteral("settingLumo.kk")); }
+    void writeOld()
+    {
+        QFile f(target());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(oldCopy_);
+    }
+    static QByteArray contents(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+private slots:
+    void initTestCase();
+    void fetch_data();
+    void fetch();
+    void everyRequestBypassesCaches();
+    void createsMissingFolder();
+};
+
+void TestDownloadini::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    QVERIFY(server_.start());
+    Reply ok;
+    ok.body = newCopy_;
+    server_.setReply("/settingLumo.txt", ok);
+
+    Reply r;
+    r.status = 500;
+    r.body = "oops";
+    server_.setReply("/500", r);
+    r = Reply{};
+    r.status = 404;
+    r.body = "[config]\r\nurl=http://error-page/\r\n"; // an error page must not become the settings
+    server_.setReply("/404", r);
+    r = Reply{};
+    r.body = newCopy_;
+    r.mode = Reply::Mode::CutOff;
+    r.cutAfter = 10;
+    server_.setReply("/cut", r);
+    r = Reply{};
+    r.mode = Reply::Mode::NeverAnswer;
+    server_.setReply("/silent", r);
+    r = Reply{};
+    r.body = newCopy_;
+    r.mode = Reply::Mode::Slow;
+    r.delayMs = 200; // far longer than the 1 s bound in all
+    server_.setReply("/slow", r);
+    r = Reply{};
+    r.status = 302;
+    r.extraHeaders = "Location: /settingLumo.txt\r\n";
+    server_.setReply("/moved", r);
+    r.extraHeaders = "Location: file:///etc/hostname\r\n";
+    server_.setReply("/to-file", r);
+    r = Reply{};
+    r.body = QByteArray(int(CurlDownloader::MaxFileSize) + 1, 'x');
+    server_.setReply("/huge", r);
+}
+
+void TestDownloadini::fetch_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("ok");
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/settingLumo.txt").arg(testsupport::freeLoopbackPort());
+    QTest::newRow("success") << server_.url(QStringLiteral("/settingLumo.txt")) << true;
+    QTest::newRow("redirect within http") << server_.url(QStringLiteral("/moved")) << true;
+    QTest::newRow("404") << server_.url(QStringLiteral("/404")) << false;
+    QTest::newRow("500") << server_.url(QStringLiteral("/500")) << false;
+    QTest::newRow("refused port") << refused << false;
+    QTest::newRow("never answers") << server_.url(QStringLiteral("/silent")) << false;
+    QTest::newRow("slower than the bound") << server_.url(QStringLiteral("/slow")) << false;
+    QTest::newRow("cut off before Content-Length") << server_.url(QStringLiteral("/cut")) << false;
+    QTest::newRow("redirect to file:") << server_.url(QStringLiteral("/to-file")) << false;
+    QTest::newRow("larger than any settings file") << server_.url(QStringLiteral("/huge")) << false;
+    QTest::newRow("not http") << QStringLiteral("file:///etc/hostname") << false;
+    QTest::newRow("empty address") << QString() << false;
+}
+
+void TestDownloadini::fetch()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, ok);
+    writeOld();
+    CurlDownloader d;
+    d.setTimeouts(1000ms, 1000ms);
+    QStringList status;
+
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(Downloadini(d, url, target(), [&](const QString &s) { status << s; }), ok);
+    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+
+    QCOMPARE(status, QStringList{ok ? QStringLiteral("Init..ok") : QStringLiteral("配置文件下载失败")});
+    QCOMPARE(contents(target()), ok ? newCopy_ : oldCopy_);
+    // No temporary file is left behind, whatever happened.
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settingLumo.kk")});
+    if (ok)
+        QCOMPARE(QFile::permissions(target()) & (QFile::ReadOther | QFile::ReadGroup),
+                 QFile::ReadOther | QFile::ReadGroup);
+}
+
+void TestDownloadini::everyRequestBypassesCaches()
+{
+    const int before = server_.requestCount("/settingLumo.txt");
+    CurlDownloader d;
+    d.evict(server_.url(QStringLiteral("/settingLumo.txt")));
+    QVERIFY(d.download(server_.url(QStringLiteral("/settingLumo.txt")), target()));
+    QVERIFY(d.download(server_.url(QStringLiteral("/settingLumo.txt")), target()));
+    QCOMPARE(server_.requestCount("/settingLumo.txt"), before + 2);
+    const auto requests = server_.requests();
+    for (const auto &r : requests) {
+        QCOMPARE(r.headers.value("cache-control"), QByteArray("no-cache"));
+        QCOMPARE(r.headers.value("pragma"), QByteArray("no-cache"));
+    }
+}
+
+void TestDownloadini::createsMissingFolder()
+{
+    const QString file = dir_.filePath(QStringLiteral("a/b/settingLumo.kk"));
+    CurlDownloader d;
+    QVERIFY(d.download(server_.url(QStringLiteral("/settingLumo.txt")), file));
+    QCOMPARE(contents(file), newCopy_);
+}
+
+QTEST_GUILESS_MAIN(TestDownloadini)
+#include "tst_downloadini.moc"

@@ -1,0 +1,201 @@
+#include "LoopbackHttpServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+LoopbackHttpServer::LoopbackHttpServer() = default;
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    stop();
+}
+
+bool LoopbackHttpServer::start()
+{
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0)
+        return false;
+    int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    stopping_ = false;
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void LoopbackHttpServer::stop()
+{
+    if (listenFd_ < 0)
+        return;
+    stopping_ = true;
+    if (acceptThread_.joinable())
+        acceptThread_.join();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(mutex_);
+        for (int fd : clientFds_)
+            ::shutdown(fd, SHUT_RDWR);
+        workers.swap(workers_);
+    }
+    for (auto &t : workers)
+        t.join();
+    ::close(listenFd_);
+    listenFd_ = -1;
+}
+
+QString LoopbackHttpServer::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+}
+
+void LoopbackHttpServer::setReply(const QByteArray &path, const Reply &reply)
+{
+    std::lock_guard lock(mutex_);
+    replies_[path] = reply;
+}
+
+QList<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+int LoopbackHttpServer::requestCount(const QByteArray &path) const
+{
+    std::lock_guard lock(mutex_);
+    return int(std::count_if(requests_.begin(), requests_.end(), [&](const Request &r) { return r.path == path; }));
+}
+
+bool LoopbackHttpServer::waitOrStop(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping_) {
+        if (std::chrono::steady_clock::now() >= end)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 10)));
+    }
+    return false;
+}
+
+void LoopbackHttpServer::acceptLoop()
+{
+    while (!stopping_) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::lock_guard lock(mutex_);
+        clientFds_.push_back(fd);
+        workers_.emplace_back([this, fd] { serve(fd); });
+    }
+}
+
+bool LoopbackHttpServer::sendAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void LoopbackHttpServer::serve(int fd)
+{
+    // Read the request head (no request body is expected).
+    QByteArray head;
+    while (!stopping_ && !head.contains("\r\n\r\n") && head.size() < 65536) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        head.append(buf, n);
+    }
+
+    Request req;
+    const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+    if (!lines.isEmpty()) {
+        const QList<QByteArray> first = lines.first().trimmed().split(' ');
+        req.method = first.value(0);
+        req.path = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                req.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+    }
+
+    Reply reply;
+    reply.status = 404;
+    reply.body = "not found\n";
+    {
+        std::lock_guard lock(mutex_);
+        requests_.append(req);
+        if (replies_.contains(req.path))
+            reply = replies_.value(req.path);
+    }
+
+    if (!stopping_ && !req.method.isEmpty()) {
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n"
+                          + "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n"
+                          + "Connection: close\r\n" + reply.extraHeaders + "\r\n";
+        switch (reply.mode) {
+        case Reply::Mode::Normal:
+            sendAll(fd, (answer + reply.body).constData(), size_t(answer.size() + reply.body.size()));
+            break;
+        case Reply::Mode::CutOff:
+            answer += reply.body.left(reply.cutAfter);
+            sendAll(fd, answer.constData(), size_t(answer.size()));
+            break;
+        case Reply::Mode::NeverAnswer:
+            while (waitOrStop(20)) {
+                char buf[256];
+                if (::recv(fd, buf, sizeof buf, MSG_DONTWAIT) == 0)
+                    break; // the client gave up
+            }
+            break;
+        case Reply::Mode::Slow: {
+            answer += reply.body;
+            const qsizetype chunk = 16;
+            for (qsizetype i = 0; i < answer.size() && waitOrStop(reply.delayMs); i += chunk) {
+                if (!sendAll(fd, answer.constData() + i, size_t(std::min(chunk, answer.size() - i))))
+                    break;
+            }
+            break;
+        }
+        }
+    }
+
+    std::lock_guard lock(mutex_);
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    clientFds_.erase(std::remove(clientFds_.begin(), clientFds_.end(), fd), clientFds_.end());
+}
