@@ -1,0 +1,33 @@
+#include "NoticeLogic.h"
+
+#include <algorithm>
+
+QRect RevealBand(int edge, int width, int height)
+{
+    const int top = std::clamp(edge, 0, std::max(height, 0));
+    return QRect(0, top, width, height - top);
+}
+
+QVector<int> FadeAlphas()
+{
+    QVector<int> alphas;
+    for (int alpha = 255; alpha >= 10; alpha -= 10)
+        alphas.append(alpha);
+    return alphas;
+}
+
+void RunPopupAction(PlayerState &state, AddressOpener &opener, const std::function<void()> &wldtClick)
+{
+    if (state.PopupAction == QLatin1String("play")) {
+        state.CurrentStreamUrl = state.NetStreamUrl;
+        if (wldtClick)
+            wldtClick();
+        return;
+    }
+    openDownloadedAddress(opener, state.PopupAction);
+}
+
+QString ContactText()
+{
+    return QStringLiteral("Lumo网络电台。QQ：") + QStringLiteral("800057866");
+}

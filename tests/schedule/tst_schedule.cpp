@@ -1,0 +1,306 @@
+// The weekly programme table: reading it from the settings copy, and the
+// check at each clock tick that announces a programme once when it goes on air.
+#include "Schedule.h"
+#include "TestSupport.h"
+
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// 2026-12-14 is a Monday; 2026-12-13 a Sunday.
+QDateTime At(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!t.isValid())
+        t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    Q_ASSERT(t.isValid());
+    return t;
+}
+
+// "week|start|end|name|presenter"; start and end in the settings' own forms.
+ScheduleEntry Entry(const QString &spec)
+{
+    const QStringList f = spec.split(QLatin1Char('|'));
+    auto when = [](const QString &s) {
+        const QDateTime withDate = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return withDate.isValid() ? withDate : QDateTime(ZeroDate().date(), QTime::fromString(s, QStringLiteral("HH:mm:ss")));
+    };
+    ScheduleEntry e;
+    e.Week = static_cast<qint16>(f.at(0).toInt());
+    e.StartTime = when(f.at(1));
+    e.EndTime = when(f.at(2));
+    e.ProgrammeName = f.value(3, QStringLiteral("P%1").arg(f.at(0)));
+    e.Presenter = f.value(4, QStringLiteral("N"));
+    return e;
+}
+
+QString Describe(const ScheduleEntry &e)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(e.Week)
+        .arg(e.StartTime.time().toString(QStringLiteral("HH:mm:ss")),
+             e.EndTime.time().toString(QStringLiteral("HH:mm:ss")), e.ProgrammeName, e.Presenter);
+}
+
+// A settings copy whose section nb holds the given lines, CR LF line ends.
+QByteArray SettingsWithSchedule(const QList<QByteArray> &nbLines)
+{
+    QByteArray s = "[config]\r\nmmswl=mms://stream.example.com/net\r\n[nb]\r\n";
+    for (const QByteArray &line : nbLines)
+        s += line + "\r\n";
+    return s;
+}
+
+} // namespace
+
+class TestSchedule : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    int questions_ = 0;
+    QStringList statuses_;
+
+    ReaderChannels channels()
+    {
+        return {[this](const QString &s) { statuses_.append(s); },
+                [this] { ++questions_; return MsgAnswer::Abort; }};
+    }
+
+    QString writeSettings(const QByteArray &bytes)
+    {
+        const QString path = dir_.filePath(QStringLiteral("settingLumo.kk"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write the settings copy");
+        f.write(bytes);
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        questions_ = 0;
+        statuses_.clear();
+    }
+
+    void announcementText()
+    {
+        QCOMPARE(AnnouncementText(QStringLiteral("小李"), QStringLiteral("午夜音乐")),
+                 QStringLiteral("由  小李  为您主持的 午夜音乐 节目已经开始了，快快去收听吧！"));
+    }
+
+    void loadSchedule_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("questions");
+
+        const QByteArray gbkName = QStringEncoder("GB18030").encode(QStringLiteral("晨间音乐"));
+        const QByteArray gbkHost = QStringEncoder("GB18030").encode(QStringLiteral("小李"));
+
+        QTest::newRow("two programmes")
+            << SettingsWithSchedule({"num=2", "n1name=" + gbkName, "n1nj=" + gbkHost, "n1starttime=08:00:00",
+                                     "n1endtime=10:00", "n1week=1", "n2name=Evening Talk", "n2nj=B",
+                                     "n2starttime=20:00:00", "n2endtime=21:30:00", "n2week=5"})
+            << 2 << true
+            << QStringList{QStringLiteral("1|08:00:00|10:00:00|晨间音乐|小李"),
+                           QStringLiteral("5|20:00:00|21:30:00|Evening Talk|B")}
+            << 0;
+        QTest::newRow("start with a date part")
+            << SettingsWithSchedule({"num=1", "n1name=A", "n1nj=B", "n1starttime=2008-01-05 20:00:00",
+                                     "n1endtime=2008/1/5 21:00:00", "n1week=6"})
+            << 1 << true << QStringList{QStringLiteral("6|20:00:00|21:00:00|A|B")} << 0;
+        QTest::newRow("bad time ends the load, table keeps its size")
+            << SettingsWithSchedule({"num=3", "n1name=A", "n1nj=B", "n1starttime=08:00:00", "n1endtime=09:00:00",
+                                     "n1week=1", "n2name=C", "n2nj=D", "n2starttime=25:99", "n2endtime=09:00:00",
+                                     "n2week=2", "n3name=E", "n3nj=F", "n3starttime=08:00:00",
+                                     "n3endtime=09:00:00", "n3week=3"})
+            << 3 << false
+            << QStringList{QStringLiteral("1|08:00:00|09:00:00|A|B"), QStringLiteral("0|00:00:00|00:00:00|C|D"),
+                           QStringLiteral("0|00:00:00|00:00:00||")}
+            << 0;
+        QTest::newRow("bad week keeps the times read before it")
+            << SettingsWithSchedule({"num=1", "n1name=A", "n1nj=B", "n1starttime=08:00:00", "n1endtime=09:00:00",
+                                     "n1week=Monday"})
+            << 1 << false << QStringList{QStringLiteral("0|08:00:00|09:00:00|A|B")} << 0;
+        QTest::newRow("fewer programmes than num: missing keys are asked about, then the load ends")
+            << SettingsWithSchedule({"num=2", "n1name=A", "n1nj=B", "n1starttime=08:00:00", "n1endtime=09:00:00",
+                                     "n1week=1"})
+            << 2 << false
+            << QStringList{QStringLiteral("1|08:00:00|09:00:00|A|B"), QStringLiteral("0|00:00:00|00:00:00||")}
+            << 3; // name, nj, starttime
+        QTest::newRow("count 0") << SettingsWithSchedule({"num=0"}) << 0 << true << QStringList{} << 0;
+        QTest::newRow("negative count") << SettingsWithSchedule({"num=-1"}) << -1 << true << QStringList{} << 0;
+    }
+
+    void loadSchedule()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, count);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, entries);
+        QFETCH(int, questions);
+
+        PlayerState state;
+        state.SettingsFile = writeSettings(file);
+        state.Schedule = {Entry(QStringLiteral("4|01:00:00|02:00:00|old|old"))}; // from an earlier load
+        QCOMPARE(LoadSchedule(state, static_cast<qint16>(count), channels()), ok);
+        QStringList got;
+        for (const ScheduleEntry &e : std::as_const(state.Schedule))
+            got.append(Describe(e));
+        QCOMPARE(got, entries);
+        QCOMPARE(questions_, questions);
+        QVERIFY(statuses_.isEmpty());
+    }
+
+    void loadScheduleWithoutFile()
+    {
+        PlayerState state;
+        state.SettingsFile = dir_.filePath(QStringLiteral("absent.kk"));
+        QVERIFY(!LoadSchedule(state, 2, channels())); // empty start time
+        QCOMPARE(state.Schedule.size(), 2);
+        QCOMPARE(questions_, 0);
+        QVERIFY(!statuses_.isEmpty());
+    }
+
+    // Each row is one run: ticks at the given times against a fresh state; the
+    // number announced at each tick, 0 for none.
+    void checkSchedule_data()
+    {
+        QTest::addColumn<QStringList>("table");
+        QTest::addColumn<QStringList>("ticks");
+        QTest::addColumn<QList<int>>("announced");
+
+        const QStringList weekly{QStringLiteral("1|08:00:00|10:00:00"), QStringLiteral("5|20:00:00|21:30:00")};
+        QTest::newRow("Monday morning announced once, not again next week")
+            << weekly
+            << QStringList{"2026-12-14 07:59:59", "2026-12-14 08:00:05", "2026-12-14 08:00:14",
+                           "2026-12-14 09:59:59", "2026-12-21 08:00:05"}
+            << QList<int>{0, 1, 0, 0, 0};
+        QTest::newRow("both ends included, to the second")
+            << weekly << QStringList{"2026-12-14 08:00:00", "2026-12-18 21:30:00.900"} << QList<int>{1, 2};
+        QTest::newRow("a second outside") << weekly << QStringList{"2026-12-14 07:59:59.999", "2026-12-14 10:00:01"}
+                                          << QList<int>{0, 0};
+        QTest::newRow("other weekday") << weekly << QStringList{"2026-12-15 08:30:00", "2026-12-13 08:30:00"}
+                                       << QList<int>{0, 0};
+        QTest::newRow("two overlapping entries take turns")
+            << QStringList{"1|08:00:00|10:00:00", "1|09:00:00|11:00:00"}
+            << QStringList{"2026-12-14 09:00:00", "2026-12-14 09:00:09", "2026-12-14 09:00:18",
+                           "2026-12-14 10:00:09", "2026-12-14 10:00:18"}
+            << QList<int>{1, 2, 1, 2, 0};
+        QTest::newRow("Sunday is day 0")
+            << QStringList{"0|00:00:00|23:59:59"} << QStringList{"2026-12-13 12:00:00"} << QList<int>{1};
+        QStringList everyDay;
+        for (int d = 13; d <= 19; ++d)
+            everyDay << QStringLiteral("2026-12-%1 12:00:00").arg(d);
+        QTest::newRow("week 7 or -1 never") << QStringList{"7|00:00:00|23:59:59", "-1|00:00:00|23:59:59"}
+                                            << everyDay << QList<int>(7, 0);
+        QTest::newRow("start with a date part counts only its time")
+            << QStringList{"1|2008-01-05 20:00:00|2008-01-05 21:00:00"}
+            << QStringList{"2026-12-14 19:59:59", "2026-12-14 20:30:00"} << QList<int>{0, 1};
+        QTest::newRow("window over midnight never")
+            << QStringList{"1|23:00:00|01:00:00", "2|23:00:00|01:00:00"}
+            << QStringList{"2026-12-14 23:30:00", "2026-12-14 00:30:00", "2026-12-15 00:30:00"}
+            << QList<int>{0, 0, 0};
+    }
+
+    void checkSchedule()
+    {
+        QFETCH(QStringList, table);
+        QFETCH(QStringList, ticks);
+        QFETCH(QList<int>, announced);
+
+        PlayerState state;
+        for (const QString &spec : table)
+            state.Schedule.append(Entry(spec));
+        state.ScheduleCount = static_cast<qint16>(state.Schedule.size());
+
+        QList<int> got;
+        for (const QString &tick : ticks) {
+            QStringList shown;
+            QString actionWhenShown;
+            CheckSchedule(state, At(tick), [&](const QString &text) {
+                shown.append(text);
+                actionWhenShown = state.PopupAction;
+            });
+            QVERIFY2(shown.size() <= 1, "one announcement per tick");
+            if (shown.isEmpty()) {
+                got.append(0);
+                continue;
+            }
+            const ScheduleEntry &e = state.Schedule.at(state.LastScheduleIndex - 1);
+            QCOMPARE(shown.first(), AnnouncementText(e.Presenter, e.ProgrammeName));
+            QCOMPARE(actionWhenShown, QStringLiteral("play"));
+            got.append(state.LastScheduleIndex);
+        }
+        QCOMPARE(got, announced);
+    }
+
+    void checkScheduleRespectsCount()
+    {
+        PlayerState state;
+        state.Schedule = {Entry(QStringLiteral("1|08:00:00|10:00:00"))};
+        state.PopupAction = QStringLiteral("http://guide.example.com/");
+        int calls = 0;
+        const auto count = [&](const QString &) { ++calls; };
+        state.ScheduleCount = 0;
+        CheckSchedule(state, At("2026-12-14 09:00:00"), count);
+        QCOMPARE(calls, 0);
+        QCOMPARE(state.PopupAction, QStringLiteral("http://guide.example.com/")); // nothing changes
+        state.ScheduleCount = 5; // more than the table holds
+        CheckSchedule(state, At("2026-12-14 09:00:00"), count);
+        QCOMPARE(calls, 1);
+    }
+
+    // The clock skips the check while the notice of the day is up; a programme
+    // whose window passes meanwhile is never announced.
+    void noticeOfTheDayHidesProgramme_data()
+    {
+        QTest::addColumn<QString>("noticeEnds");
+        QTest::addColumn<QString>("announcedAt");
+        QTest::newRow("notice outlasts the programme") << "20:00:40" << "";
+        QTest::newRow("notice closes inside it") << "20:00:10" << "20:00:17";
+    }
+
+    void noticeOfTheDayHidesProgramme()
+    {
+        QFETCH(QString, noticeEnds);
+        QFETCH(QString, announcedAt);
+        PlayerState state;
+        state.Schedule = {Entry(QStringLiteral("1|20:00:00|20:00:30"))};
+        state.ScheduleCount = 1;
+        const QTime from(19, 59, 50), until = QTime::fromString(noticeEnds);
+        QString at;
+        QDateTime now = At("2026-12-14 19:59:41");
+        for (int tick = 0; tick < 20; ++tick, now = now.addSecs(9)) {
+            state.NoticeShowing = from <= now.time() && now.time() <= until;
+            if (!state.NoticeShowing)
+                CheckSchedule(state, now, [&](const QString &) { at = now.time().toString(); });
+        }
+        QCOMPARE(at, announcedAt);
+    }
+
+    // The settings copy as the station publishes it, read and checked end to end.
+    void publishedTableAnnouncesMondayProgramme()
+    {
+        PlayerState state;
+        state.SettingsFile = testsupport::sourcePath(QStringLiteral("tests/schedule/fixtures/weekly.kk"));
+        state.ScheduleCount = 2;
+        QVERIFY(LoadSchedule(state, state.ScheduleCount, channels()));
+        QStringList shown;
+        const auto show = [&](const QString &text) { shown.append(text); };
+        for (QDateTime t = At("2026-12-14 07:59:56"); t <= At("2026-12-14 10:00:30"); t = t.addSecs(9))
+            CheckSchedule(state, t, show);
+        QCOMPARE(shown, QStringList{
+                            QStringLiteral("由  Presenter A  为您主持的 Morning Music 节目已经开始了，快快去收听吧！")});
+        QCOMPARE(state.PopupAction, QStringLiteral("play"));
+        QCOMPARE(questions_, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchedule)
+#include "tst_schedule.moc"
