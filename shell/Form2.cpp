@@ -1,0 +1,298 @@
+#include "Form2.h"
+
+#include "AddressOpener.h"
+#include "AppPaths.h"
+#include "Fonts.h"
+#include "Rounding.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char *const SiteUrl = "https://www.lumo.example/";
+const char *const MailUser = "play@lumo.example";
+
+// The introduction: the station's net-radio channel, its programmes and its
+// listeners. The second paragraph starts on a new line with two blanks.
+const char *const IntroText =
+    "Lumo网络电台是Lumo广播电台开办的互联网音频频道，全天二十四小时不间断播出，"
+    "以音乐、资讯和谈话节目为主，让各地的朋友随时能通过网络听到熟悉的声音。\n"
+    "  电台每天早晨播出《清晨音乐厅》，为您送上轻松悠扬的乐曲；午间的《城市资讯》"
+    "带来天气、交通和本地新闻；傍晚的《书香时光》由主持人为您朗读好书好文；"
+    "深夜的《午夜心声》陪伴每一位晚归和失眠的朋友。我们热心的听众遍布全国各地和海外，"
+    "有学生、上班族，也有退休在家的老人。欢迎您通过电子邮件或即时通讯与我们联系，"
+    "说出您的心声，点播您最喜爱的歌曲，让我们一起分享生活中的快乐与感动！";
+
+Form2 *g_loaded = nullptr;
+QPointer<QWidget> g_mainWindow;
+AddressOpener *g_opener = nullptr;
+
+AddressOpener &Opener()
+{
+    static DesktopAddressOpener desktop;
+    return g_opener ? *g_opener : desktop;
+}
+
+// A label that takes its own presses, so that they never reach the window
+// behind (where a press closes it), and reports press and click.
+class HotLabel : public QLabel {
+public:
+    HotLabel(const QString &name, const QRect &place, QWidget *parent) : QLabel(parent)
+    {
+        setObjectName(name);
+        setGeometry(place);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setFont(SansFont(9));
+    }
+    std::function<void()> onPress;
+    std::function<void()> onClick;   // press and release over the label, any button
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        e->accept();
+        m_pressed = true;
+        if (onPress)
+            onPress();
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        e->accept();
+        const bool click = m_pressed && rect().contains(e->position().toPoint());
+        m_pressed = false;
+        if (click && onClick)
+            onClick();
+    }
+
+private:
+    bool m_pressed = false;
+};
+
+// The introduction. The CJK face's own leading (18 pixels a line) would run
+// the text past its box into the e-mail line, so it is laid out here line by
+// line at 13 pixels, closer (never under 12) when it would not fit its box;
+// the box runs into the e-mail line below, so the text is kept clear of it.
+class IntroLabel final : public HotLabel {
+public:
+    using HotLabel::HotLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        std::vector<std::unique_ptr<QTextLayout>> paragraphs;
+        int lines = 0;
+        for (const QString &text : text().split(QLatin1Char('\n'))) {
+            auto layout = std::make_unique<QTextLayout>(text, font());
+            layout->setTextOption(option);
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                line.setLineWidth(width());
+                ++lines;
+            }
+            layout->endLayout();
+            paragraphs.push_back(std::move(layout));
+        }
+        const int pitch = std::clamp(lines ? height() / lines : 13, 12, 13);
+
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        int y = 0;
+        for (const auto &layout : paragraphs) {
+            const int first = y;
+            for (int i = 0; i < layout->lineCount(); ++i, y += pitch)
+                layout->lineAt(i).setPosition(QPointF(0, y - first));
+            layout->draw(&p, QPointF(0, first));
+        }
+    }
+};
+
+void SetTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+// The pointing hand of the clickable areas, from its .cur picture; the hot
+// spot is in the file's directory entry, which the picture reader skips.
+QCursor HandCursor()
+{
+    QFile file(ResFile(QStringLiteral("hand.cur")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QCursor(Qt::PointingHandCursor);
+    const QByteArray data = file.readAll();
+    QPixmap picture;
+    if (data.size() < 22 || !picture.loadFromData(data, "CUR"))
+        return QCursor(Qt::PointingHandCursor);
+    auto word = [&data](int at) { return int(quint8(data[at])) | int(quint8(data[at + 1])) << 8; };
+    const int hotX = word(10), hotY = word(12);
+    return QCursor(picture, std::min(hotX, picture.width() - 1), std::min(hotY, picture.height() - 1));
+}
+
+QPixmap Background()
+{
+    QPixmap back(ResFile(QStringLiteral("form2_back.jpg")));
+    if (!back.isNull())
+        return back;
+    // Without its picture the window still reads: a dark banner over a blue field.
+    back = QPixmap(297, 380);
+    back.fill(QColor(24, 64, 144));
+    QPainter p(&back);
+    p.fillRect(0, 0, 297, 96, QColor(8, 24, 72));
+    return back;
+}
+
+QIcon WindowIcon()
+{
+    QPixmap icon(ResFile(QStringLiteral("form2_icon.png")));
+    if (icon.isNull()) {
+        icon = QPixmap(16, 16);
+        icon.fill(QColor(24, 64, 144));
+        QPainter p(&icon);
+        p.fillRect(3, 3, 3, 10, Qt::white);
+        p.fillRect(3, 10, 9, 3, Qt::white);
+    }
+    return QIcon(icon);
+}
+
+} // namespace
+
+Form2::Form2()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+{
+    // Top-level with no owner: a tool window hides with its owner, and the
+    // main window is hidden most of the time. Tool keeps it off the taskbar.
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("ABOUT US"));
+    setFixedSize(WidthTwips / TwipsPerPixel, HeightTwips / TwipsPerPixel);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFont(SansFont(9));
+    m_back = Background();
+    m_icon = WindowIcon();
+    setWindowIcon(m_icon);
+
+    const QCursor hand = HandCursor();
+    const QColor grey(224, 224, 224);
+
+    auto *image1 = new HotLabel(QStringLiteral("Image1"), {48, 0, 201, 89}, this);
+    image1->setCursor(hand);
+    image1->setToolTip(QStringLiteral("欢迎登录Lumo网站"));
+    image1->onPress = [this] { Image1_MouseDown(); };
+
+    auto *label1 = new IntroLabel(QStringLiteral("Label1"), {16, 104, 257, 185}, this);
+    label1->setWordWrap(true);
+    label1->setText(QString::fromUtf8(IntroText));
+    SetTextColour(label1, grey);
+    label1->onClick = [this] { Unload(); };
+
+    auto *label3 = new HotLabel(QStringLiteral("Label3"), {24, 280, 169, 17}, this);
+    label3->setText(QStringLiteral("E-mail: ") + MailAddress() + QLatin1Char('\n'));
+    label3->setCursor(hand);
+    SetTextColour(label3, grey);
+    label3->onClick = [this] { Label3_Click(); };
+
+    auto *label4 = new HotLabel(QStringLiteral("Label4"), {24, 296, 129, 17}, this);
+    label4->setText(QStringLiteral("即时通讯: 86861234"));
+    SetTextColour(label4, grey);
+
+    auto *label2 = new HotLabel(QStringLiteral("Label2"), {120, 296, 153, 25}, this);
+    label2->setText(QStringLiteral("LumoPLAYER  Alpha 1.0"));
+    // Flush right, clear of the messaging number that shares its line.
+    label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    SetTextColour(label2, QColor(192, 255, 255));
+}
+
+Form2::~Form2()
+{
+    if (g_loaded == this)
+        g_loaded = nullptr;
+}
+
+Form2 *Form2::Load()
+{
+    if (!g_loaded) {
+        g_loaded = new Form2;
+        g_loaded->Form_Load();
+    }
+    return g_loaded;
+}
+
+Form2 *Form2::Loaded() { return g_loaded; }
+void Form2::SetMainWindow(QWidget *form1) { g_mainWindow = form1; }
+void Form2::SetOpener(AddressOpener *opener) { g_opener = opener; }
+QIcon Form2::TrayIcon() const { return m_icon; }
+QString Form2::SiteAddress() { return QString::fromLatin1(SiteUrl); }
+QString Form2::MailAddress() { return QString::fromLatin1(MailUser); }
+
+QPoint Form2::CentredPosition(const QSize &screenPixels)
+{
+    const double left = (double(screenPixels.width()) * TwipsPerPixel - WidthTwips) / 2;
+    const double top = (double(screenPixels.height()) * TwipsPerPixel - HeightTwips) / 2;
+    const long long leftTwips = RoundHalfEven(left), topTwips = RoundHalfEven(top);
+    return QPoint(int(RoundHalfEven(double(leftTwips) / TwipsPerPixel)),
+                  int(RoundHalfEven(double(topTwips) / TwipsPerPixel)));
+}
+
+void Form2::Form_Load()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    move(area.topLeft() + CentredPosition(area.size()));
+}
+
+void Form2::Unload()
+{
+    // Gone at once for everyone who asks; the object itself goes once the
+    // event that closed it has been handled.
+    if (g_loaded == this)
+        g_loaded = nullptr;
+    hide();
+    deleteLater();
+    if (g_mainWindow)
+        g_mainWindow->setEnabled(true);
+}
+
+void Form2::Image1_MouseDown()
+{
+    Opener().openTrusted(SiteAddress());
+}
+
+void Form2::Label3_Click()
+{
+    Opener().openTrusted(QStringLiteral("mailto:") + MailAddress());
+}
+
+void Form2::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawPixmap(rect(), m_back);
+}
+
+void Form2::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    Unload();
+}
+
+void Form2::closeEvent(QCloseEvent *event)
+{
+    // Closed by the desktop (or the program at exit): unloaded like a click
+    // on the background, so the main window never stays disabled.
+    event->accept();
+    if (g_loaded == this)
+        Unload();
+}

@@ -1,0 +1,117 @@
+#include "modSystray.h"
+
+#include "Form2.h"
+#include "Tray.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QWidget>
+
+#include <cstring>
+
+namespace {
+
+TrayIconData g_record;
+// Lives as long as the application object; gone with it.
+QPointer<Tray> g_tray;
+
+// One character (a code point) in code page 936: its one or two bytes.
+// Characters outside that code page become '?', as the code page's own
+// conversion gives them (GB18030 would write four bytes for them).
+QByteArray AnsiChar(QStringView ch)
+{
+    QStringEncoder encoder("GB18030", QStringEncoder::Flag::Stateless);
+    QByteArray bytes = encoder.encode(ch);
+    if (encoder.hasError() || bytes.isEmpty() || bytes.size() > 2)
+        return QByteArrayLiteral("?");
+    return bytes;
+}
+
+} // namespace
+
+QByteArray TipField(const QString &tip)
+{
+    // The tip and its NUL, left-aligned in a 64-character field of blanks,
+    // then converted; text past the field's 64 bytes is cut.
+    QString wide = tip.left(TrayTipBytes);
+    if (wide.size() < TrayTipBytes)
+        wide += QChar(u'\0');
+    wide = wide.leftJustified(TrayTipBytes, QLatin1Char(' '));
+
+    QByteArray field;
+    field.reserve(TrayTipBytes);
+    for (qsizetype i = 0; i < wide.size() && field.size() < TrayTipBytes;) {
+        const qsizetype len = wide.at(i).isHighSurrogate() && i + 1 < wide.size() ? 2 : 1;
+        const QByteArray bytes = AnsiChar(QStringView(wide).mid(i, len));
+        if (field.size() + bytes.size() > TrayTipBytes) {
+            // A double-byte character that would be split at the end of the
+            // field is left out whole; the byte it leaves ends the text.
+            field.append('\0');
+            break;
+        }
+        field.append(bytes);
+        i += len;
+    }
+    return field.leftJustified(TrayTipBytes, ' ', true);
+}
+
+QString TipFromField(const QByteArray &field)
+{
+    const qsizetype nul = field.indexOf('\0');
+    QStringDecoder decoder("GB18030", QStringDecoder::Flag::Stateless);
+    return decoder.decode(nul < 0 ? field : field.left(nul));
+}
+
+void AddTrayIcon(TrayMouseTarget *window, const QString &tip)
+{
+    TrayIconData record;
+    record.cbSize = TraySize;
+    if (auto *widget = dynamic_cast<QWidget *>(window))
+        record.hWnd = static_cast<std::uint32_t>(widget->winId());
+    record.uID = TrayIconId;
+    record.uFlags = TrayFlags;
+    record.uCallbackMessage = TrayCallbackMessage;
+
+    // The icon is the About window's; asking for it loads that window hidden.
+    const QIcon icon = Form2::Load()->TrayIcon();
+    record.hIcon = static_cast<std::uint32_t>(icon.cacheKey()) | 1u;
+
+    const QByteArray field = TipField(tip);
+    std::memcpy(record.szTip, field.constData(), TrayTipBytes);
+    g_record = record;
+
+    if (!g_tray)
+        g_tray = new Tray(QCoreApplication::instance());
+    g_tray->disconnect(); // a second add replaces the first target
+    // The window hears of each action as a mouse move: button 1 (the icon's
+    // id sits where the button flags go), no shift, x = the message number.
+    QObject *guard = dynamic_cast<QObject *>(window);
+    QObject::connect(g_tray, &Tray::mouseMessage, guard ? guard : g_tray.data(), [window](int number) {
+        window->Form_MouseMove(1, 0, float(number), 0.0f);
+    });
+    g_tray->show(icon, TipFromField(field));
+}
+
+void RemoveTrayIcon()
+{
+    // The record stays as it was added, as the name of the icon to take away.
+    if (g_tray)
+        g_tray->remove();
+}
+
+const TrayIconData &CurrentTrayIconData()
+{
+    return g_record;
+}
+
+bool TrayIconShown()
+{
+    return g_tray && g_tray->isShown();
+}
+
+bool TrayAvailable()
+{
+    return Tray::isAvailable();
+}

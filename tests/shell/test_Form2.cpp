@@ -1,0 +1,139 @@
+// The About window: where its load step puts it, and what each press and
+// click on it does.
+#include "Form2.h"
+#include "RecordingOpener.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+class TestForm2 : public QObject {
+    Q_OBJECT
+private slots:
+    void centredPosition_data();
+    void centredPosition();
+    void loadCentresItHidden();
+    void clicks_data();
+    void clicks();
+    void closedByTheDesktopEnablesTheMainWindow();
+
+private:
+    RecordingOpener m_opener;
+};
+
+void TestForm2::centredPosition_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QPoint>("topLeft");
+    // 1024: (15360 - 4455) / 2 = 5452.5 twips -> 5452 (half to even) -> 363.47 px -> 363
+    QTest::newRow("1024x768") << QSize(1024, 768) << QPoint(363, 194);
+    // 800: 3772.5 -> 3772 -> 251.47 -> 251; 600: 1650 -> 110
+    QTest::newRow("800x600") << QSize(800, 600) << QPoint(251, 110);
+    // 1280: 7372.5 -> 7372 -> 491.47 -> 491; 1024: 4830 -> 322
+    QTest::newRow("1280x1024") << QSize(1280, 1024) << QPoint(491, 322);
+    // 1025: 5460 -> 364 exactly; 769: 2917.5 -> 2918 -> 194.53 -> 195
+    QTest::newRow("odd sizes") << QSize(1025, 769) << QPoint(364, 195);
+    // smaller than the window: partly off screen. -727.5 -> -728 -> -48.53 -> -49
+    QTest::newRow("tiny screen") << QSize(200, 300) << QPoint(-49, -40);
+}
+
+void TestForm2::centredPosition()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(Form2::CentredPosition(screen), topLeft);
+}
+
+void TestForm2::loadCentresItHidden()
+{
+    QVERIFY(!Form2::Loaded());
+    Form2 *form = Form2::Load();
+    QVERIFY(form);
+    QCOMPARE(Form2::Loaded(), form);
+    QCOMPARE(Form2::Load(), form);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(form->size(), QSize(297, 380));
+    QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(form->isWindow());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(form->pos(), screen.topLeft() + Form2::CentredPosition(screen.size()));
+    for (const char *name : {"Image1", "Label1", "Label2", "Label3", "Label4"})
+        QVERIFY2(form->findChild<QWidget *>(QLatin1String(name)), name);
+    QCOMPARE(form->findChild<QLabel *>("Label2")->text(), QStringLiteral("LumoPLAYER  Alpha 1.0"));
+    QCOMPARE(form->findChild<QWidget *>("Image1")->toolTip(), QStringLiteral("欢迎登录Lumo网站"));
+}
+
+void TestForm2::clicks_data()
+{
+    QTest::addColumn<QString>("target");      // a control, or "" for the background
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("opens");       // "" = nothing
+    const QString site = Form2::SiteAddress();
+    const QString mail = QStringLiteral("mailto:") + Form2::MailAddress();
+
+    QTest::newRow("banner, left") << "Image1" << Qt::LeftButton << false << site;
+    QTest::newRow("banner, right") << "Image1" << Qt::RightButton << false << site;
+    QTest::newRow("e-mail line, left") << "Label3" << Qt::LeftButton << false << mail;
+    QTest::newRow("e-mail line, right") << "Label3" << Qt::RightButton << false << mail;
+    QTest::newRow("product label") << "Label2" << Qt::LeftButton << false << "";
+    QTest::newRow("messaging number") << "Label4" << Qt::LeftButton << false << "";
+    QTest::newRow("introduction, left") << "Label1" << Qt::LeftButton << true << "";
+    QTest::newRow("introduction, right") << "Label1" << Qt::RightButton << true << "";
+    QTest::newRow("background, left") << "" << Qt::LeftButton << true << "";
+    QTest::newRow("background, middle") << "" << Qt::MiddleButton << true << "";
+}
+
+void TestForm2::clicks()
+{
+    QFETCH(QString, target);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, closes);
+    QFETCH(QString, opens);
+
+    QWidget form1;   // stands in for the main window, disabled while About is up
+    form1.setEnabled(false);
+    Form2::SetMainWindow(&form1);
+    m_opener.opened.clear();
+    Form2::SetOpener(&m_opener);
+
+    QPointer<Form2> form = Form2::Load();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    if (target.isEmpty()) {
+        QTest::mouseClick(form, button, {}, QPoint(6, 372));   // below every label
+    } else {
+        QWidget *control = form->findChild<QWidget *>(target);
+        QVERIFY(control);
+        QTest::mouseClick(control, button);
+    }
+
+    QCOMPARE(m_opener.opened, opens.isEmpty() ? QStringList() : QStringList{opens});
+    QCOMPARE(Form2::Loaded() == nullptr, closes);
+    QCOMPARE(form1.isEnabled(), closes);
+    if (closes) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(form.isNull());
+        // The next opening loads it afresh, centred again.
+        QVERIFY(Form2::Load() != nullptr);
+    }
+    Form2::SetMainWindow(nullptr);
+}
+
+void TestForm2::closedByTheDesktopEnablesTheMainWindow()
+{
+    QWidget form1;
+    form1.setEnabled(false);
+    Form2::SetMainWindow(&form1);
+    Form2 *form = Form2::Load();
+    form->show();
+    form->close();
+    QVERIFY(!Form2::Loaded());
+    QVERIFY(form1.isEnabled());
+    Form2::SetMainWindow(nullptr);
+}
+
+QTEST_MAIN(TestForm2)
+#include "test_Form2.moc"

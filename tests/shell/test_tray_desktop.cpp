@@ -1,0 +1,132 @@
+// The tray icon on a real desktop: Xvfb with trayer as the notification
+// area, the icon clicked with xdotool, and the About window shown and
+// photographed. The desktop is started before the application object, so
+// the program connects to it exactly as it would to a user's session.
+#include "Form2.h"
+#include "modSystray.h"
+#include "XvfbDesktop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+using testsupport::XvfbDesktop;
+
+namespace {
+
+XvfbDesktop *g_desktop = nullptr;
+
+class TargetWindow : public QWidget, public TrayMouseTarget {
+public:
+    QList<int> numbers;
+    void Form_MouseMove(int, int, float x, float) override { numbers.append(int(x)); }
+};
+
+QStringList ClickAt(const QPoint &p, const QStringList &click)
+{
+    return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())} + click;
+}
+
+} // namespace
+
+class TestTrayDesktop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void iconTakesClicks_data();
+    void iconTakesClicks();
+    void removeLeavesNoIcon();
+    void aboutWindowOnScreen();
+
+private:
+    TargetWindow m_form1;
+};
+
+void TestTrayDesktop::initTestCase()
+{
+    QVERIFY2(g_desktop->isRunning(), qPrintable(g_desktop->errorString()));
+    QApplication::setQuitOnLastWindowClosed(false);
+    AddTrayIcon(&m_form1, QStringLiteral("Lumo电台播放器"));
+    QVERIFY(TrayIconShown());
+    QVERIFY(TrayAvailable());
+    QVERIFY2(g_desktop->waitForTrayIcon(5000), "the icon did not dock in the notification area");
+}
+
+void TestTrayDesktop::iconTakesClicks_data()
+{
+    QTest::addColumn<QStringList>("click");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("left") << QStringList{"click", "1"} << QList<int>{513};
+    QTest::newRow("right") << QStringList{"click", "3"} << QList<int>{516};
+    QTest::newRow("middle") << QStringList{"click", "2"} << QList<int>{519};
+    // One press toggles, the double click itself is ignored by the window.
+    QTest::newRow("double") << QStringList{"click", "--repeat", "2", "--delay", "80", "1"}
+                            << QList<int>{513, 515};
+}
+
+void TestTrayDesktop::iconTakesClicks()
+{
+    QFETCH(QStringList, click);
+    QFETCH(QList<int>, numbers);
+    const auto centre = g_desktop->trayIconCentre();
+    QVERIFY(centre);
+    m_form1.numbers.clear();
+    QVERIFY(g_desktop->xdotool(ClickAt(*centre, click)).ok());
+    QTRY_COMPARE_WITH_TIMEOUT(m_form1.numbers, numbers, 3000);
+    // No menu of the icon's own: the right press is for the window to answer.
+    QVERIFY(!QApplication::activePopupWidget());
+    // Moving away so that the next row's press is not read as a double click.
+    g_desktop->xdotool({"mousemove", "10", "10"});
+    QTest::qWait(400);
+}
+
+void TestTrayDesktop::removeLeavesNoIcon()
+{
+    RemoveTrayIcon();
+    QVERIFY(!TrayIconShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!g_desktop->trayIconCentre(), 3000);
+}
+
+void TestTrayDesktop::aboutWindowOnScreen()
+{
+    QWidget form1;
+    form1.setEnabled(false);
+    Form2::SetMainWindow(&form1);
+    Form2 *form = Form2::Load();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(form->frameGeometry(), QRect(363, 194, 297, 380));   // 1024 x 768, centred in twips
+    QVERIFY(g_desktop->findWindowByName(QStringLiteral("^ABOUT US$")));
+    QTest::qWait(200);
+
+    const QString shot = QStringLiteral(LUMO_BINARY_DIR "/tests/shell-about.png");
+    QVERIFY(g_desktop->screenshot(shot));
+    const QImage image(shot);
+    QCOMPARE(image.size(), QSize(1024, 768));
+    // Lighter glyph pixels of the introduction over the darker field.
+    int light = 0;
+    for (int y = 104; y < 289; ++y)
+        for (int x = 16; x < 273; ++x)
+            light += qGray(image.pixel(363 + x, 194 + y)) > 160;
+    QVERIFY2(light > 500, qPrintable(QString::number(light)));
+
+    // A real press on the bare background closes it.
+    QVERIFY(g_desktop->xdotool(ClickAt(QPoint(363 + 6, 194 + 372), {"click", "1"})).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(!Form2::Loaded(), 3000);
+    QVERIFY(form1.isEnabled());
+    Form2::SetMainWindow(nullptr);
+}
+
+int main(int argc, char **argv)
+{
+    XvfbDesktop desktop(XvfbDesktop::WithTray);
+    desktop.applyToThisProcess();
+    g_desktop = &desktop;
+    QApplication app(argc, argv);
+    TestTrayDesktop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_tray_desktop.moc"
