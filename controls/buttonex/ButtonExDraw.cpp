@@ -4,7 +4,6 @@
 
 #include "Rounding.h"
 
-#include <QBitmap>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -188,9 +187,23 @@ void ButtonEx::applyOutline()
         } else if (m_TransparentColor == KeyFromSource) {
             region = QRegion(m_maskPicture->image.rect()); // no mask colour: no holes
         } else {
+            // The outline row by row: runs of pixels not in the mask colour.
             const QImage rgb = m_maskPicture->image.convertToFormat(QImage::Format_RGB32);
-            const QImage mono = rgb.createMaskFromColor(opaque(m_TransparentColor), Qt::MaskOutColor);
-            region = QRegion(QBitmap::fromImage(mono));
+            const QRgb hole = ResolveColor(m_TransparentColor);
+            QList<QRect> runs;
+            for (int y = 0; y < rgb.height(); ++y) {
+                const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+                for (int x = 0; x < rgb.width();) {
+                    while (x < rgb.width() && (line[x] & 0xFFFFFF) == hole)
+                        ++x;
+                    const int start = x;
+                    while (x < rgb.width() && (line[x] & 0xFFFFFF) != hole)
+                        ++x;
+                    if (x > start)
+                        runs.append(QRect(start, y, x - start, 1));
+                }
+            }
+            region.setRects(runs.constData(), int(runs.size()));
         }
     }
     m_outlinePicture = m_maskPicture;
