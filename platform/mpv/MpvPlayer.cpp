@@ -1,0 +1,395 @@
+#include "MpvPlayer.h"
+
+#include "StreamText.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+#include <mpv/client.h>
+
+#include <algorithm>
+#include <clocale>
+
+Q_LOGGING_CATEGORY(lumoMpv, "lumo.mpv", QtWarningMsg)
+
+namespace {
+
+// Options set before the core starts. A radio player: sound only, nothing of
+// mpv's own user interface, no program started for a server address.
+const char *const kOptions[][2] = {
+    {"config", "no"},
+    {"terminal", "no"},
+    {"load-scripts", "no"},
+    {"osc", "no"},
+    {"ytdl", "no"},                           // a hook would run a program per address
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"vid", "no"},
+    {"video", "no"},
+    {"audio-display", "no"},
+    {"force-window", "no"},
+    {"idle", "yes"},
+    {"keep-open", "no"},
+    {"audio-client-name", "lumoplayer"},
+    // Start fast: a station's burst on connect holds seconds of audio already.
+    {"demuxer-lavf-analyzeduration", "0.1"},
+    {"demuxer-lavf-probe-info", "nostreams"},
+    // A live stream: a few seconds arrive ahead, nothing is played twice.
+    {"cache", "yes"},
+    {"demuxer-max-bytes", "2MiB"},
+    {"demuxer-max-back-bytes", "256KiB"}, // 0 would also drop the stream titles
+    {"cache-pause-wait", "2"},
+    {"network-timeout", "10"},
+    // Short outages are bridged by the HTTP layer itself; longer ones end the
+    // file and the player opens the stream again (see handleEndFile).
+    {"stream-lavf-o", "reconnect=1,reconnect_streamed=1,reconnect_on_network_error=1,reconnect_delay_max=2"},
+};
+
+// Seconds to wait before each new attempt to reach a dropped stream.
+constexpr int kRetryDelaysMs[] = {500, 1000, 2000, 4000};
+
+// The one place where the engine's condition becomes a state number.
+PlayState mapState(MpvPlayer::Activity activity, MpvPlayer::IdleReason why, bool pausedForCache)
+{
+    using A = MpvPlayer::Activity;
+    using R = MpvPlayer::IdleReason;
+    switch (activity) {
+    case A::Opening:
+        return PlayState::Transitioning;
+    case A::Loaded:
+        return PlayState::Buffering;
+    case A::Running:
+        return pausedForCache ? PlayState::Buffering : PlayState::Playing;
+    case A::Retrying:
+        return PlayState::Waiting;
+    case A::Idle:
+        break;
+    }
+    switch (why) {
+    case R::NoMedia:
+        return PlayState::Undefined;
+    case R::MediaSet:
+    case R::OpenFailed:
+        return PlayState::Ready;
+    case R::UserStopped:
+    case R::Ended:
+        return PlayState::Stopped;
+    }
+    return PlayState::Undefined;
+}
+
+QStringList optionsFromEnvironment()
+{
+    return qEnvironmentVariable("LUMO_MPV_OPTIONS").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+MpvPlayer::MpvPlayer(const QStringList &extraOptions, QObject *parent)
+    : MediaPlayer(parent)
+{
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &MpvPlayer::retry);
+
+    // libmpv refuses to start under a locale whose decimal mark is not '.',
+    // and QApplication has just set the user's locale (zh_CN.UTF-8 here).
+    std::setlocale(LC_NUMERIC, "C");
+    m_mpv = mpv_create();
+    if (!m_mpv) {
+        qCWarning(lumoMpv) << "mpv_create failed";
+        return;
+    }
+    for (const auto &option : kOptions)
+        mpv_set_option_string(m_mpv, option[0], option[1]);
+    applyOptions(optionsFromEnvironment() + extraOptions);
+    if (mpv_initialize(m_mpv) < 0) {
+        qCWarning(lumoMpv) << "mpv_initialize failed";
+        mpv_terminate_destroy(m_mpv);
+        m_mpv = nullptr;
+        return;
+    }
+    mpv_request_log_messages(m_mpv, "warn");
+    mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_set_wakeup_callback(m_mpv, [](void *self) {
+        auto *player = static_cast<MpvPlayer *>(self);
+        // One queued call at a time is enough: drain() reads every event.
+        if (!player->m_drainQueued.exchange(true))
+            QMetaObject::invokeMethod(player, "drain", Qt::QueuedConnection);
+    }, this);
+    setVolume(m_volume);
+}
+
+MpvPlayer::~MpvPlayer()
+{
+    if (m_mpv) {
+        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+        mpv_terminate_destroy(m_mpv);
+    }
+}
+
+void MpvPlayer::applyOptions(const QStringList &options)
+{
+    for (const QString &option : options) {
+        const qsizetype eq = option.indexOf(QLatin1Char('='));
+        const QByteArray name = option.left(eq).trimmed().toUtf8();
+        const QByteArray value = eq < 0 ? QByteArray("yes") : option.mid(eq + 1).toUtf8();
+        if (mpv_set_option_string(m_mpv, name.constData(), value.constData()) < 0)
+            qCWarning(lumoMpv) << "mpv option refused:" << option;
+    }
+}
+
+void MpvPlayer::setAutoStart(bool on)
+{
+    m_autoStart = on;
+}
+
+void MpvPlayer::setVolume(int volume)
+{
+    // mpv's volume scale is cubic (50 is about -18 dB): an even step of the
+    // knob sounds like an even step of loudness.
+    m_volume = std::clamp(volume, 0, 100);
+    if (m_mpv) {
+        double value = m_volume;
+        mpv_set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &value);
+    }
+}
+
+int MpvPlayer::volume() const
+{
+    return m_volume;
+}
+
+void MpvPlayer::setUrl(const QString &url)
+{
+    const bool busy = m_activity != Activity::Idle;
+    if (url == m_url && !busy && m_idleReason != IdleReason::NoMedia && !m_autoStart)
+        return; // the same stream, already set and not playing: nothing changes
+    m_url = url;
+    halt();
+    m_idleReason = url.isEmpty() ? IdleReason::NoMedia : IdleReason::MediaSet;
+    m_positionBase = 0;
+    m_timePos = 0;
+    updateState();
+    if (m_autoStart && !url.isEmpty())
+        play();
+}
+
+QString MpvPlayer::url() const
+{
+    return m_url;
+}
+
+void MpvPlayer::play()
+{
+    if (!m_mpv || m_url.isEmpty() || (m_wantPlay && m_activity != Activity::Idle))
+        return;
+    m_wantPlay = true;
+    m_streamOpened = false;
+    m_retryCount = 0;
+    m_positionBase = 0;
+    m_timePos = 0;
+    open();
+}
+
+void MpvPlayer::stop()
+{
+    halt();
+    m_idleReason = m_url.isEmpty() ? IdleReason::NoMedia : IdleReason::UserStopped;
+    m_positionBase = 0;
+    m_timePos = 0;
+    updateState();
+}
+
+void MpvPlayer::close()
+{
+    halt();
+    if (m_mpv) {
+        const char *clear[] = {"playlist-clear", nullptr};
+        mpv_command(m_mpv, clear);
+    }
+    m_url.clear();
+    m_idleReason = IdleReason::UserStopped;
+    m_positionBase = 0;
+    m_timePos = 0;
+    updateState();
+}
+
+// Ends whatever is going on without deciding the state that follows.
+void MpvPlayer::halt()
+{
+    m_wantPlay = false;
+    m_retryTimer.stop();
+    if (m_mpv && m_activity != Activity::Idle && m_activity != Activity::Retrying) {
+        const char *cmd[] = {"stop", nullptr};
+        mpv_command(m_mpv, cmd);
+    }
+    m_entryId = -1;
+    m_entryStarted = false;
+    m_activity = Activity::Idle;
+    m_pausedForCache = false;
+}
+
+void MpvPlayer::open()
+{
+    const QByteArray url = m_url.toUtf8();
+    const char *cmd[] = {"loadfile", url.constData(), "replace", nullptr};
+    if (mpv_command(m_mpv, cmd) < 0) {
+        handleEndFile(MPV_END_FILE_REASON_ERROR, MPV_ERROR_LOADING_FAILED);
+        return;
+    }
+    // Events of the entry we replaced may still be on their way: only those
+    // of the entry just made count from now on.
+    int64_t count = 0;
+    mpv_get_property(m_mpv, "playlist-count", MPV_FORMAT_INT64, &count);
+    const QByteArray idName = "playlist/" + QByteArray::number(std::max<int64_t>(count - 1, 0)) + "/id";
+    int64_t id = -1;
+    mpv_get_property(m_mpv, idName.constData(), MPV_FORMAT_INT64, &id);
+    m_entryId = id;
+    m_entryStarted = false;
+    m_activity = Activity::Opening;
+    m_pausedForCache = false;
+    updateState();
+}
+
+void MpvPlayer::retry()
+{
+    if (m_wantPlay && m_activity == Activity::Retrying)
+        open();
+}
+
+void MpvPlayer::drain()
+{
+    m_drainQueued = false;
+    if (!m_mpv)
+        return;
+    while (true) {
+        mpv_event *event = mpv_wait_event(m_mpv, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        switch (event->event_id) {
+        case MPV_EVENT_START_FILE:
+            if (static_cast<mpv_event_start_file *>(event->data)->playlist_entry_id == m_entryId)
+                m_entryStarted = true;
+            break;
+        case MPV_EVENT_FILE_LOADED:
+            if (m_activity == Activity::Opening && m_entryStarted) {
+                m_activity = Activity::Loaded;
+                m_streamOpened = true;
+                int seekable = 0;
+                mpv_get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable);
+                m_live = !seekable;
+            }
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            if (m_entryStarted && (m_activity == Activity::Loaded || m_activity == Activity::Running)) {
+                m_activity = Activity::Running;
+                m_retryCount = 0;
+            }
+            break;
+        case MPV_EVENT_END_FILE: {
+            const auto *end = static_cast<mpv_event_end_file *>(event->data);
+            if (end->playlist_entry_id == m_entryId && m_activity != Activity::Idle
+                && m_activity != Activity::Retrying)
+                handleEndFile(end->reason, end->error);
+            break;
+        }
+        case MPV_EVENT_PROPERTY_CHANGE: {
+            const auto *property = static_cast<mpv_event_property *>(event->data);
+            const QByteArray name(property->name);
+            if (name == "paused-for-cache")
+                m_pausedForCache = property->format == MPV_FORMAT_FLAG && *static_cast<int *>(property->data);
+            else if (name == "time-pos" && property->format == MPV_FORMAT_DOUBLE)
+                m_timePos = std::max(0.0, *static_cast<double *>(property->data));
+            break;
+        }
+        case MPV_EVENT_LOG_MESSAGE: {
+            const auto *message = static_cast<mpv_event_log_message *>(event->data);
+            qCDebug(lumoMpv) << message->prefix << QByteArray(message->text).trimmed();
+            break;
+        }
+        default:
+            break;
+        }
+        updateState();
+    }
+}
+
+void MpvPlayer::handleEndFile(int reason, int error)
+{
+    m_activity = Activity::Idle;
+    m_pausedForCache = false;
+    m_entryId = -1;
+    m_entryStarted = false;
+    m_positionBase += m_timePos;
+    m_timePos = 0;
+    if (reason == MPV_END_FILE_REASON_STOP || reason == MPV_END_FILE_REASON_QUIT || !m_wantPlay)
+        return;
+    // The stream went away without being asked to. A live stream that played
+    // is reached for again until the user stops: the station is restarting or
+    // the network is down. Nothing to play (no sound device, no audio track)
+    // would not get better by asking again.
+    const bool hopeless = reason == MPV_END_FILE_REASON_ERROR
+        && (error == MPV_ERROR_NOTHING_TO_PLAY || error == MPV_ERROR_AO_INIT_FAILED
+            || error == MPV_ERROR_UNSUPPORTED);
+    const bool endOfFile = reason == MPV_END_FILE_REASON_EOF && !m_live;
+    if (m_streamOpened && !hopeless && !endOfFile) {
+        const int step = std::min<int>(m_retryCount, std::size(kRetryDelaysMs) - 1);
+        ++m_retryCount;
+        m_activity = Activity::Retrying;
+        m_retryTimer.start(kRetryDelaysMs[step]);
+        return;
+    }
+    m_wantPlay = false;
+    m_idleReason = reason == MPV_END_FILE_REASON_EOF ? IdleReason::Ended : IdleReason::OpenFailed;
+    m_positionBase = 0;
+}
+
+void MpvPlayer::updateState()
+{
+    const PlayState state = mapState(m_activity, m_idleReason, m_pausedForCache);
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit PlayStateChange(static_cast<int>(state));
+}
+
+double MpvPlayer::currentPosition() const
+{
+    return m_positionBase + m_timePos;
+}
+
+int MpvPlayer::playState() const
+{
+    return static_cast<int>(m_state);
+}
+
+std::optional<QString> MpvPlayer::getItemInfo(const QString &name) const
+{
+    if (!m_mpv || m_activity == Activity::Idle || m_activity == Activity::Opening)
+        return std::nullopt;
+    if (name.compare(QLatin1String("Title"), Qt::CaseInsensitive) != 0)
+        return QString();
+    // The station's ICY title when it sent one, else mpv's name for the media.
+    // The bytes come as the station sent them: UTF-8 or GBK.
+    for (const char *property : {"metadata/by-key/icy-title", "media-title"}) {
+        char *value = nullptr;
+        if (mpv_get_property(m_mpv, property, MPV_FORMAT_STRING, &value) >= 0 && value) {
+            const QByteArray bytes(value);
+            mpv_free(value);
+            if (!bytes.isEmpty())
+                return decodeStreamText(bytes);
+        }
+    }
+    return QString();
+}
+
+int MpvPlayer::bufferingProgress() const
+{
+    if (!m_mpv)
+        return 0;
+    int64_t percent = 0;
+    if (mpv_get_property(m_mpv, "cache-buffering-state", MPV_FORMAT_INT64, &percent) < 0)
+        return m_activity == Activity::Running ? 100 : 0;
+    return static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Text that arrives inside a stream (ICY titles, tags) as bytes in no declared
+// charset: stations send UTF-8 or the Chinese ANSI code page.
+#include <QByteArray>
+#include <QString>
+
+// UTF-8 when the bytes are valid UTF-8, else GB18030 (a superset of GBK).
+// Bytes neither can read become U+FFFD, never Latin-1 look-alikes.
+QString decodeStreamText(const QByteArray &bytes);
