@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -101,9 +103,14 @@ void TestTrayDesktop::aboutWindowOnScreen()
     QVERIFY(g_desktop->findWindowByName(QStringLiteral("^ABOUT US$")));
     QTest::qWait(200);
 
-    const QString shot = QStringLiteral(LUMO_BINARY_DIR "/tests/shell-about.png");
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("about.png"));
     QVERIFY(g_desktop->screenshot(shot));
     const QImage image(shot);
+    // Kept for a person to look at.
+    const QString kept = QStringLiteral(LUMO_BINARY_DIR "/tests/shell-about.png");
+    QFile::remove(kept);
+    QFile::copy(shot, kept);
     QCOMPARE(image.size(), QSize(1024, 768));
     // Lighter glyph pixels of the introduction over the darker field.
     int light = 0;

@@ -65,8 +65,9 @@ QProcess *XvfbDesktop::spawn(const QString &program, const QStringList &args) co
     p->setProcessEnvironment(environment());
     p->setStandardOutputFile(QProcess::nullDevice());
     p->setStandardErrorFile(QProcess::nullDevice());
-    // Die with the test: a crashed or killed test must not leave a server behind.
-    p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // End with the test: a crashed or killed test must not leave a server
+    // behind. SIGTERM lets Xvfb remove its lock file and socket on the way out.
+    p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     p->start();
     return p;
 }

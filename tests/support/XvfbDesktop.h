@@ -12,7 +12,7 @@
 //
 // Every subprocess call is bounded in time; the destructor stops the tray host
 // and the server (terminate, bounded wait, then kill). The children also get
-// SIGKILL from the kernel if the test process dies, so a crashed or timed-out
+// SIGTERM from the kernel if the test process dies, so a crashed or timed-out
 // test leaves no server behind.
 #include <QPoint>
 #include <QProcess>
