@@ -261,5 +261,6 @@ private:
 
     // input
     bool m_HoverTracking = false;
+    short m_pressedButtons = 0; // buttons pressed on the control and not yet let go
     QSize m_handledSize;
 };

@@ -166,6 +166,7 @@ void ButtonEx::mousePressEvent(QMouseEvent *e)
         e->ignore(); // a hole of the skin belongs to whatever lies beneath
         return;
     }
+    m_pressedButtons |= buttonBits(e->button());
     OnMouseDown(buttonBits(e->button()), shiftBits(e->modifiers()), float(e->position().x()),
                 float(e->position().y()));
 }
@@ -190,6 +191,12 @@ void ButtonEx::mouseReleaseEvent(QMouseEvent *e)
 {
     const QPointF pos = e->position();
     const short button = buttonBits(e->button());
+    const bool pressedHere = m_pressedButtons & button;
+    m_pressedButtons &= ~button;
+    if (!pressedHere && !pointerOver(pos)) {
+        e->ignore(); // let go over a hole after a press that was not ours
+        return;
+    }
     OnMouseUp(button, shiftBits(e->modifiers()), float(pos.x()), float(pos.y()));
     // The click: a left button let go over the control it was pressed on.
     if (button == 1 && pointerOver(pos))
