@@ -115,6 +115,7 @@ void msgForm::Form_Load()
 void msgForm::applyRevealBand()
 {
     setMask(QRegion(RevealBand(RevealEdge, width(), height())));
+    update(); // the rows that just came into view have never been painted
 }
 
 void msgForm::Timer1_Timer()
