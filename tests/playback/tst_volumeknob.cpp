@@ -5,7 +5,8 @@
 #include <QtTest>
 
 #include "VolumeKnob.h"
-#include "ScriptedPlayer.h"
+#include "MpvPlayer.h"
+#include <clocale>
 
 class VolumeKnobTest : public QObject {
     Q_OBJECT
@@ -76,7 +77,9 @@ void moveOver(QWidget &knob, Qt::MouseButtons buttons)
 
 void VolumeKnobTest::dragMovesKnobAndVolume()
 {
-    ScriptedPlayer A1;
+    std::setlocale(LC_NUMERIC, "C");
+    MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
+    QVERIFY(A1.isValid());
     A1.setVolume(50);
     QWidget form;
     QWidget voldot(&form);
