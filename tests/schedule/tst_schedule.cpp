@@ -20,9 +20,9 @@ QDateTime At(const QString &text)
 }
 
 // "week|start|end|name|presenter"; start and end in the settings' own forms.
-ScheduleEntry Entry(const QString &spec)
+ScheduleEntry Entry(const QString &desc)
 {
-    const QStringList f = spec.split(QLatin1Char('|'));
+    const QStringList f = desc.split(QLatin1Char('|'));
     auto when = [](const QString &s) {
         const QDateTime withDate = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return withDate.isValid() ? withDate : QDateTime(ZeroDate().date(), QTime::fromString(s, QStringLiteral("HH:mm:ss")));
@@ -215,8 +215,8 @@ private slots:
         QFETCH(QList<int>, announced);
 
         PlayerState state;
-        for (const QString &spec : table)
-            state.Schedule.append(Entry(spec));
+        for (const QString &desc : table)
+            state.Schedule.append(Entry(desc));
         state.ScheduleCount = static_cast<qint16>(state.Schedule.size());
 
         QList<int> got;
