@@ -251,10 +251,12 @@ void tst_MpvPlayer::comesBackAfterStationRestart()
     QTRY_VERIFY_WITH_TIMEOUT(player->currentPosition() > back + 1.0, 5000);
     QCOMPARE(player->playState(), int(PlayState::Playing));
     QCOMPARE(m_station->listeners(mount(IcecastStation::NetMount)), 1);
-    for (const QList<QVariant> &change : changes) {
-        const int state = change.at(0).toInt();
+    QList<int> states;
+    for (const QList<QVariant> &change : changes)
+        states.append(change.at(0).toInt());
+    for (const int state : states) {
         QVERIFY2(state != int(PlayState::Stopped) && state != int(PlayState::Ready),
-                 "a station restart is not an end");
+                 qPrintable(QStringLiteral("a station restart is not an end: ") + QTest::toString(states)));
     }
     player->stop();
     QCOMPARE(player->playState(), int(PlayState::Stopped));

@@ -1,0 +1,94 @@
+// The player the program holds: idle, it has no libmpv in the process; the
+// first play loads the plugin, hands over what was set, and plays.
+#include "IcecastStation.h"
+#include "LazyMediaPlayer.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+bool libmpvMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmpv.so");
+}
+
+QString pluginPath()
+{
+    return QStringLiteral(LUMO_TEST_PLUGIN_DIR "/liblumo_mpvplugin.so");
+}
+}
+
+class tst_LazyMediaPlayer : public QObject {
+    Q_OBJECT
+private slots:
+    void loadsEngineOnFirstPlay();
+    void missingPluginLeavesPlayerQuiet();
+};
+
+void tst_LazyMediaPlayer::loadsEngineOnFirstPlay()
+{
+    IcecastStation station;
+    QVERIFY2(station.ok(), qPrintable(station.errorString()));
+    QVERIFY(station.setTitle(QString::fromLatin1(IcecastStation::NetMount), QStringLiteral("午间新闻")));
+
+    LazyMediaPlayer player({QStringLiteral("ao=null")});
+    player.setPluginPath(pluginPath());
+    QSignalSpy changes(&player, &MediaPlayer::PlayStateChange);
+    player.setAutoStart(false);
+    player.setVolume(35);
+    player.setUrl(station.url(QString::fromLatin1(IcecastStation::NetMount)));
+    QCOMPARE(player.playState(), int(PlayState::Ready));
+    player.stop();
+    QCOMPARE(player.playState(), int(PlayState::Stopped));
+    QVERIFY(!player.isLoaded());
+    QVERIFY(!libmpvMapped());
+    QCOMPARE(station.listeners(QString::fromLatin1(IcecastStation::NetMount)), 0);
+
+    // The address set again, as a play request does, still opens nothing.
+    player.setUrl(station.url(QString::fromLatin1(IcecastStation::NetMount)));
+    QVERIFY(!player.isLoaded());
+
+    player.play();
+    QVERIFY2(player.isLoaded(), qPrintable(player.errorString()));
+    QVERIFY(libmpvMapped());
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(PlayState::Playing), 10000);
+    QCOMPARE(player.volume(), 35);
+    QCOMPARE(player.url(), station.url(QString::fromLatin1(IcecastStation::NetMount)));
+    QTRY_COMPARE_WITH_TIMEOUT(player.getItemInfo(QStringLiteral("Title")).value_or(QString()),
+                              QStringLiteral("午间新闻"), 6000);
+    QVERIFY(player.currentPosition() > 0);
+    QList<int> states;
+    for (const QList<QVariant> &change : changes)
+        states.append(change.at(0).toInt());
+    // Each change once, in order, whoever raised it.
+    QCOMPARE(states.mid(0, 3), (QList<int>{int(PlayState::Ready), int(PlayState::Stopped), int(PlayState::Transitioning)}));
+    QCOMPARE(states.last(), int(PlayState::Playing));
+    QCOMPARE(states.size(), QSet<int>(states.begin(), states.end()).size());
+
+    player.stop();
+    QCOMPARE(player.playState(), int(PlayState::Stopped));
+    player.close();
+    QVERIFY(player.url().isEmpty());
+}
+
+void tst_LazyMediaPlayer::missingPluginLeavesPlayerQuiet()
+{
+    LazyMediaPlayer player({QStringLiteral("ao=null")});
+    player.setPluginPath(QStringLiteral(LUMO_TEST_PLUGIN_DIR "/no-such-plugin.so"));
+    player.setAutoStart(false);
+    player.setUrl(QStringLiteral("http://127.0.0.1:9/fm.mp3"));
+    player.play();
+    QVERIFY(!player.isLoaded());
+    QVERIFY(!player.errorString().isEmpty());
+    QCOMPARE(player.playState(), int(PlayState::Ready));
+    player.play(); // tried once only
+    player.stop();
+    QCOMPARE(player.playState(), int(PlayState::Stopped));
+    QCOMPARE(player.currentPosition(), 0.0);
+    QVERIFY(!player.getItemInfo(QStringLiteral("Title")).has_value());
+}
+
+QTEST_GUILESS_MAIN(tst_LazyMediaPlayer)
+#include "tst_lazymediaplayer.moc"
