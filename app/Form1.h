@@ -1,0 +1,131 @@
+#pragma once
+// The main player window: a small borderless skinned window that lives hidden
+// in the tray. It lays out its controls, runs the start-up and shutdown steps
+// and wires each control to the logic that handles it; the logic itself lives
+// in the playback, settings, schedule and shell libraries.
+#include "PlayerState.h"
+
+#include "fmenu.h"
+#include "modSystray.h"
+
+#include <QCursor>
+#include <QPoint>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class AddressOpener;
+class ButtonEx;
+class Clock;
+class Downloader;
+class HotSpot;
+class LazyPageView;
+class MediaPlayer;
+class MessageBoxes;
+class NoticePopup;
+class PlaybackController;
+class QLabel;
+class QTimer;
+class RefreshClock;
+struct SettingsHooks;
+
+// The host (and port) of the station's settings server: a setting of the build,
+// defined by the program (and by tests, which point it at their own server).
+QString BuildSettingsHost();
+
+// The outside services the window works with; tests hand in their own clock
+// and message boxes.
+struct Form1Services {
+    MediaPlayer &A1;
+    Downloader &downloader;
+    MessageBoxes &boxes;
+    AddressOpener &opener;
+    const Clock &clock;
+};
+
+class Form1 final : public QWidget, public FmenuHost, public TrayMouseTarget {
+    Q_OBJECT
+public:
+    Form1(PlayerState &state, Form1Services services, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Start-up and shutdown.
+    void Form_Load();
+    void Form_QueryUnload();
+    void Form_Unload();
+    bool Downloadini(const QString &strURL, const QString &strFile);
+
+    // Members the other windows use.
+    qint16 nplay = 0;
+    qint16 nshow = 0;
+    bool SettingsReady = false;
+    std::optional<QCursor> CursorHandle;
+    QPoint CursorPos;
+
+    // Requests from the tray menu, channel switching and the notice pop-up.
+    void img_play_MouseDown(int button, int shift, float x, float y) override;
+    void img_stop_MouseDown(int button, int shift, float x, float y) override;
+    // The tray icon's notifications: x is the mouse message number.
+    void Form_MouseMove(int button, int shift, float x, float y) override;
+
+    // Window interaction.
+    void ButtonEx1_MouseDown(int button, int shift, float x, float y);
+    void Image1_Click();
+    void Image2_MouseDown(int button, int shift, float x, float y);
+    void Image3_Click();
+    void Image4_Click();
+    void voldot_MouseMove(int button, int shift, float x, float y);
+    void Timerini_Timer();
+
+    // The window's place in twips, as the centring and the volume knob use it.
+    int LeftTwips() const;
+    static QPoint CentredPlaceTwips(double screenWidthTwips, double screenHeightTwips);
+    static constexpr int WidthTwips = 5235;
+    static constexpr int HeightTwips = 4215;
+
+    // Parts the tests look at.
+    fmenu *Menus() const { return fmenu_.get(); }
+    NoticePopup *Notices() const { return notices_.get(); }
+    RefreshClock *Clock_() const { return clock_.get(); }
+    PlaybackController *Playback() const { return playback_; }
+    bool IsUnloaded() const { return unloaded_; }
+
+    // FmenuHost
+    void setChannelSkins(const QString &skinUpFile, const QString &skinOverFile) override;
+    void setChannelToolTip(const QString &tip) override;
+    void showMainWindow() override;
+    void showAbout() override;
+    void exitProgram() override;
+
+    // Controls.
+    HotSpot *Image2, *Image3, *img_play, *img_stop, *voldot, *Image1, *Image4;
+    QLabel *Label5, *Label6, *Label8;
+    QLabel *P_b1, *P_b2, *Picture1;
+    ButtonEx *ButtonEx1;
+    LazyPageView *WebBrowser1;
+    QWidget *Line1;
+    QTimer *Timerini;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void wireControls();
+    SettingsHooks settingsHooks();
+    bool loadSettings();
+    void retrySettings();
+    void setStatus(const QString &text);
+
+    PlayerState &state_;
+    Form1Services services_;
+    QPixmap background_;
+    std::unique_ptr<fmenu> fmenu_;
+    std::unique_ptr<NoticePopup> notices_;
+    std::unique_ptr<RefreshClock> clock_;
+    PlaybackController *playback_ = nullptr;
+    bool loading_ = false;
+    bool unloaded_ = false;
+    std::optional<QPoint> dragOffset_;
+};

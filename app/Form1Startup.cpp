@@ -1,0 +1,188 @@
+// Form1's construction, start-up sequence and shutdown.
+#include "Form1.h"
+
+#include "AddressOpener.h"
+#include "AppPaths.h"
+#include "ButtonEx.h"
+#include "Clock.h"
+#include "CursorFile.h"
+#include "Downloadini.h"
+#include "Downloader.h"
+#include "HotSpot.h"
+#include "LoadSettings.h"
+#include "MediaPlayer.h"
+#include "MessageBox.h"
+#include "NoticePopup.h"
+#include "PageView.h"
+#include "PlaybackController.h"
+#include "RefreshClock.h"
+#include "Rounding.h"
+#include "Schedule.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+const QString SettingsFileName = QStringLiteral("settingLumo.kk");
+const QString TrayTip = QStringLiteral("Lumo电台播放器");
+
+} // namespace
+
+Form1::Form1(PlayerState &state, Form1Services services, QWidget *parent)
+    : QWidget(parent), state_(state), services_(services)
+{
+    buildControls();
+    fmenu_ = std::make_unique<fmenu>(state_, *this);
+    notices_ = std::make_unique<NoticePopup>(state_, services_.opener, services_.boxes,
+                                             [this] { fmenu_->wldt_Click(); });
+
+    PlaybackView view;
+    view.setPlayMark = [this](bool lit) { img_play->setPixmap(lit ? P_b1->pixmap() : Picture1->pixmap()); };
+    view.setStopMark = [this](bool lit) { img_stop->setPixmap(lit ? P_b2->pixmap() : Picture1->pixmap()); };
+    view.setLabel5 = [this](const QString &text) { Label5->setText(text); };
+    view.setLabel6 = [this](const QString &text) { Label6->setText(text); Label6->adjustSize(); };
+    view.setLabel8 = [this](const QString &text) { Label8->setText(text); Label8->adjustSize(); };
+    view.retrySettings = [this] { retrySettings(); };
+    playback_ = new PlaybackController(services_.A1, state_, nplay, SettingsReady, view, this);
+
+    RefreshClock::Hooks hooks;
+    hooks.clock = &services_.clock;
+    hooks.noticeShowing = [this] { return state_.NoticeShowing; };
+    hooks.checkSchedule = [this] {
+        CheckSchedule(state_, services_.clock.now(), [this](const QString &text) { notices_->show(text); });
+    };
+    hooks.download = [this] { return Downloadini(state_.SettingsUrl, DataFolder() + '/' + SettingsFileName); };
+    hooks.evict = [this] { services_.downloader.evict(state_.SettingsUrl); };
+    hooks.loadSettings = [this] { loadSettings(); };
+    hooks.navigateGuide = [this] { WebBrowser1->Navigate(state_.GuidePageUrl); };
+    clock_ = std::make_unique<RefreshClock>(hooks, SettingsReady);
+
+    wireControls();
+}
+
+Form1::~Form1() = default;
+
+void Form1::setStatus(const QString &text)
+{
+    Label5->setText(text);
+}
+
+bool Form1::Downloadini(const QString &strURL, const QString &strFile)
+{
+    return ::Downloadini(services_.downloader, strURL, strFile, [this](const QString &t) { setStatus(t); });
+}
+
+SettingsHooks Form1::settingsHooks()
+{
+    SettingsHooks hooks;
+    hooks.reader = MakeReaderChannels(services_.boxes, [this](const QString &t) { setStatus(t); });
+    hooks.askUpdate = MakeUpdateQuestion(services_.boxes);
+    hooks.openAddress = [this](const QString &address) { openDownloadedAddress(services_.opener, address); };
+    hooks.showNotice = [this](const QString &text) { notices_->show(text); };
+    hooks.today = [this] { return services_.clock.now().date(); };
+    hooks.loadSchedule = [this, reader = hooks.reader](qint16 count) {
+        return LoadSchedule(state_, count, reader);
+    };
+    return hooks;
+}
+
+bool Form1::loadSettings()
+{
+    // A load may ask questions in modal boxes; while one is open nothing else
+    // may start another load underneath it.
+    if (loading_)
+        return false;
+    loading_ = true;
+    const bool complete = LoadSettings(state_, settingsHooks());
+    loading_ = false;
+    return complete;
+}
+
+void Form1::retrySettings()
+{
+    // The same retry as the clock's minute handler, and under the same guard,
+    // so a press during one of the clock's questions starts no second load.
+    if (!loading_)
+        clock_->retryIfFailed();
+}
+
+QPoint Form1::CentredPlaceTwips(double screenWidthTwips, double screenHeightTwips)
+{
+    const double sw = double(RoundHalfEven(screenWidthTwips));
+    const double sh = double(RoundHalfEven(screenHeightTwips));
+    return QPoint(int(RoundHalfEven((sw - WidthTwips) / 2.0)), int(RoundHalfEven((sh - HeightTwips) / 2.0)));
+}
+
+int Form1::LeftTwips() const
+{
+    return x() * TwipsPerPixel;
+}
+
+void Form1::Form_Load()
+{
+    state_.CurrentVersion = 1.0;
+    state_.SettingsUrl = QStringLiteral("http://") + BuildSettingsHost() + QStringLiteral("/settingLumo.txt");
+    state_.SettingsFile = DataFolder() + '/' + SettingsFileName;
+    nplay = 0;
+    nshow = 0;
+    SettingsReady = false;
+    CursorHandle = LoadCursorFromFile(ResFile(QStringLiteral("eqnormal.cur")));
+    if (CursorHandle)
+        setCursor(*CursorHandle);
+    services_.A1.setAutoStart(false);
+    SettingsReady = Downloadini(state_.SettingsUrl, DataFolder() + '/' + SettingsFileName);
+    loadSettings();
+    WebBrowser1->Navigate(state_.GuidePageUrl);
+    Timerini->start();
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QPoint place = CentredPlaceTwips(screen->geometry().width() * double(TwipsPerPixel),
+                                               screen->geometry().height() * double(TwipsPerPixel));
+        move(int(RoundHalfEven(place.x() / double(TwipsPerPixel))),
+             int(RoundHalfEven(place.y() / double(TwipsPerPixel))));
+    }
+    AddTrayIcon(this, TrayTip);
+    if (TrayAvailable()) {
+        hide();
+    } else {
+        // Without a notification area the window is the only way in.
+        show();
+        nshow = 1;
+    }
+    services_.A1.setVolume(50);
+}
+
+void Form1::Form_QueryUnload()
+{
+    RemoveTrayIcon();
+}
+
+void Form1::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    Timerini->stop();
+    if (CursorHandle) {
+        unsetCursor();
+        CursorHandle.reset();
+    }
+    services_.A1.close();
+}
+
+void Form1::exitProgram()
+{
+    Form_QueryUnload();
+    Form_Unload();
+    QCoreApplication::quit();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // A close request from outside (session end, window manager) ends the program.
+    event->accept();
+    exitProgram();
+}

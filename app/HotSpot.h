@@ -1,0 +1,28 @@
+#pragma once
+// A transparent image area laid over a mark painted on a window's background:
+// it may hold a picture, and reports presses, moves and clicks the way the
+// windows' handlers expect them (button and shift as bit sets, x and y in pixels).
+#include <QLabel>
+
+class HotSpot : public QLabel {
+    Q_OBJECT
+public:
+    HotSpot(const QString &name, const QRect &place, QWidget *parent);
+
+    // Buttons and keys as bit sets: 1 left, 2 right, 4 middle; 1 Shift, 2 Ctrl, 4 Alt.
+    static int ButtonBits(Qt::MouseButtons buttons);
+    static int ShiftBits(Qt::KeyboardModifiers modifiers);
+
+signals:
+    void MouseDown(int button, int shift, float x, float y);
+    void MouseMove(int button, int shift, float x, float y);
+    void Click();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool pressed_ = false;
+};

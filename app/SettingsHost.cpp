@@ -1,0 +1,6 @@
+#include "Form1.h"
+
+QString BuildSettingsHost()
+{
+    return QStringLiteral(LUMO_SETTINGS_HOST);
+}

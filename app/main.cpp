@@ -1,0 +1,43 @@
+// lumoplayer: a tray-resident player for the Lumo radio station's live streams.
+#include "AddressOpener.h"
+#include "Clock.h"
+#include "CurlDownloader.h"
+#include "Form1.h"
+#include "MpvPlayer.h"
+#include "MessageBox.h"
+#include "SingleInstance.h"
+
+#include <QApplication>
+#include <clocale>
+
+int main(int argc, char *argv[])
+{
+    // A second copy ends at once, before any window, download or icon.
+    SingleInstance instance("lumoplayer");
+    if (!instance.acquire())
+        return 0;
+
+    // The guide page's web engine is loaded later, from a plugin; it needs
+    // this before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lumoplayer"));
+    QApplication::setOrganizationName(QStringLiteral("lumo"));
+    // A tray program: closing the About window or a message box must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The media engine reads numbers in the C locale whatever the user's language.
+    std::setlocale(LC_NUMERIC, "C");
+
+    PlayerState state;
+    MpvPlayer player;
+    CurlDownloader downloader;
+    QtMessageBoxes boxes;
+    DesktopAddressOpener opener;
+    SystemClock clock;
+    Form1 form(state, {player, downloader, boxes, opener, clock});
+    form.Form_Load();
+    const int status = app.exec();
+    form.Form_QueryUnload();
+    form.Form_Unload();
+    return status;
+}

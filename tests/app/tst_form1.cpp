@@ -1,0 +1,301 @@
+// The main window on a real desktop (Xvfb with a tray host): start-up state,
+// centring, a failed settings download, the tray's notifications, the hot spots
+// and shutdown. Settings come from a real web server on loopback.
+#include "ButtonEx.h"
+#include "CurlDownloader.h"
+#include "FakeClock.h"
+#include "Form1.h"
+#include "Form2.h"
+#include "HotSpot.h"
+#include "MpvPlayer.h"
+#include "PlaybackController.h"
+#include "RecordingOpener.h"
+#include "ScriptedMessageBoxes.h"
+#include "StaticWebServer.h"
+#include "XvfbDesktop.h"
+#include "fmenu.h"
+#include "modSystray.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+QString g_settingsHost;
+
+QByteArray gbk(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder.encode(text);
+}
+
+// The settings file as the station writes it: GBK, CR LF.
+QByteArray settingsText(const QString &noticeDate, int softvol = 1)
+{
+    const QStringList lines = {
+        "[config]",
+        "mmstp=http://127.0.0.1:9/fm.mp3",
+        "mmswl=http://127.0.0.1:9/net.mp3",
+        "url=http://127.0.0.1:9/guide.html",
+        "inivol=50",
+        QStringLiteral("softvol=%1").arg(softvol),
+        "softdownurl=http://127.0.0.1:9/setup.html",
+        QStringLiteral("notice=今晚八点特别节目"),
+        "noticeurl=http://127.0.0.1:9/notice.html",
+        "noticedate=" + noticeDate,
+        "[nb]",
+        "num=0",
+    };
+    return gbk(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+QString localCopy()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/settingLumo.kk";
+}
+
+// Answers questions as a person would, and notes whether the tray icon was
+// already there when each question came.
+class WatchingBoxes final : public MessageBoxes {
+public:
+    ScriptedMessageBoxes script;
+    QList<bool> trayShownWhenAsked;
+    MsgAnswer ask(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon, QWidget *owner) override
+    {
+        trayShownWhenAsked.append(TrayIconShown());
+        return script.ask(text, title, buttons, icon, owner);
+    }
+};
+
+struct Rig {
+    PlayerState state;
+    MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
+    CurlDownloader downloader;
+    WatchingBoxes boxes;
+    RecordingOpener opener;
+    FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0))};
+    Form1 form{state, {player, downloader, boxes, opener, clock}};
+};
+} // namespace
+
+QString BuildSettingsHost()
+{
+    return g_settingsHost;
+}
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QFile::remove(localCopy());
+    }
+    void cleanup()
+    {
+        RemoveTrayIcon();
+    }
+
+    void startUpState()
+    {
+        StaticWebServer server;
+        QVERIFY(server.ok());
+        QVERIFY(server.writeFile("settingLumo.txt", settingsText("2026-12-13")));
+        g_settingsHost = server.host();
+
+        Rig rig;
+        rig.form.Form_Load();
+
+        QCOMPARE(server.requestsFor("/settingLumo.txt"), 1);
+        QCOMPARE(rig.state.SettingsUrl, "http://" + server.host() + "/settingLumo.txt");
+        QCOMPARE(rig.state.CurrentVersion, 1.0);
+        QCOMPARE(rig.state.SettingsFile, localCopy());
+        QCOMPARE(rig.form.SettingsReady, true);
+        QCOMPARE(rig.form.nplay, qint16(0));
+        QCOMPARE(rig.form.nshow, qint16(0));
+        QCOMPARE(rig.form.Label5->text(), QStringLiteral("Init..ok"));
+        QCOMPARE(rig.form.Label6->text(), QStringLiteral("无连接"));
+        QCOMPARE(rig.form.Label8->text(), QStringLiteral("00:00"));
+        QCOMPARE(rig.state.NetStreamUrl, QStringLiteral("http://127.0.0.1:9/net.mp3"));
+        QCOMPARE(rig.state.CurrentStreamUrl, rig.state.NetStreamUrl);
+        QCOMPARE(rig.state.NoticeText, QStringLiteral("今晚八点特别节目"));
+        QVERIFY(rig.form.Timerini->isActive());
+        QCOMPARE(rig.form.Timerini->interval(), 9000);
+        QVERIFY(!rig.form.Playback()->Timer2()->isActive());
+        QVERIFY(!rig.form.Playback()->Timer4()->isActive());
+        QVERIFY(!rig.form.Playback()->Timerbuff()->isActive());
+        QCOMPARE(rig.player.volume(), 50);
+        QVERIFY(rig.form.CursorHandle.has_value());
+        QVERIFY(TrayIconShown());
+        QVERIFY(!rig.form.isVisible());
+        QVERIFY(rig.boxes.script.asked.isEmpty());
+        QCOMPARE(rig.form.WebBrowser1->pendingUrl(), QStringLiteral("http://127.0.0.1:9/guide.html"));
+        QVERIFY(!rig.form.WebBrowser1->isLoaded()); // no web engine while hidden
+        // Setting the address never starts playback by itself.
+        rig.player.setUrl(rig.state.NetStreamUrl);
+        QTest::qWait(200);
+        QVERIFY(rig.player.playState() != int(PlayState::Playing));
+    }
+
+    void centring()
+    {
+        QCOMPARE(Form1::CentredPlaceTwips(15360, 11520), QPoint(5062, 3652));
+        QCOMPARE(Form1::CentredPlaceTwips(15360.4, 11520.6), QPoint(5062, 3653));
+
+        g_settingsHost = QStringLiteral("127.0.0.1:9");
+        Rig rig;
+        rig.form.Form_Load();
+        QCOMPARE(rig.form.pos(), QPoint(337, 243)); // 5062 and 3652 twips, to the pixel
+        QCOMPARE(rig.form.size(), QSize(349, 281));
+    }
+
+    void failedDownloadLoadsLocalCopyAndRetriesOnPlay()
+    {
+        {
+            QFile copy(localCopy());
+            QVERIFY(copy.open(QIODevice::WriteOnly));
+            copy.write(settingsText("2026-12-13"));
+        }
+        StaticWebServer server;
+        QVERIFY(server.ok());
+        g_settingsHost = server.host(); // up, but without the file: 404
+
+        Rig rig;
+        rig.form.Form_Load();
+        QCOMPARE(rig.form.SettingsReady, false);
+        QCOMPARE(rig.form.Label5->text(), QStringLiteral("配置文件下载失败"));
+        QCOMPARE(rig.state.NetStreamUrl, QStringLiteral("http://127.0.0.1:9/net.mp3"));
+        QVERIFY(TrayIconShown());
+
+        QVERIFY(server.writeFile("settingLumo.txt", settingsText("2026-12-13")));
+        rig.form.img_play_MouseDown(0, 0, 0, 0);
+        QCOMPARE(server.requestsFor("/settingLumo.txt"), 2);
+        QCOMPARE(rig.form.SettingsReady, true);
+        QCOMPARE(rig.player.url(), rig.state.NetStreamUrl);
+    }
+
+    void updateQuestionComesBeforeTheTrayIcon()
+    {
+        StaticWebServer server;
+        QVERIFY(server.ok());
+        QVERIFY(server.writeFile("settingLumo.txt", settingsText("2026-12-13", 2)));
+        g_settingsHost = server.host();
+
+        Rig rig;
+        rig.boxes.script.answers = {MsgAnswer::OK};
+        rig.form.Form_Load();
+        QCOMPARE(rig.boxes.script.asked.size(), 1);
+        QCOMPARE(rig.boxes.script.asked[0].text, QStringLiteral("已检测到最新版本Lumo网络播放器,是否立刻下载?"));
+        QCOMPARE(rig.boxes.trayShownWhenAsked, QList<bool>{false});
+        QCOMPARE(rig.opener.opened, QStringList{"http://127.0.0.1:9/setup.html"});
+        QVERIFY(TrayIconShown());
+    }
+
+    void trayNotifications_data()
+    {
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<qint16>("nshow");
+        QTest::newRow("left press shows") << QList<int>{513} << true << qint16(1);
+        QTest::newRow("second left press hides") << QList<int>{513, 514, 513} << false << qint16(0);
+        QTest::newRow("double click toggles once") << QList<int>{513, 514, 515, 514} << true << qint16(1);
+        QTest::newRow("moves, releases, middle ignored") << QList<int>{512, 514, 517, 518, 519, 520, 521}
+                                                         << false << qint16(0);
+    }
+    void trayNotifications()
+    {
+        QFETCH(QList<int>, numbers);
+        QFETCH(bool, shown);
+        QFETCH(qint16, nshow);
+        g_settingsHost = QStringLiteral("127.0.0.1:9");
+        Rig rig;
+        rig.form.Form_Load();
+        for (int n : numbers)
+            rig.form.Form_MouseMove(0, 0, float(n), 0);
+        QCOMPARE(rig.form.isVisible(), shown);
+        QCOMPARE(rig.form.nshow, nshow);
+    }
+
+    void rightPressPopsTheTrayMenu()
+    {
+        g_settingsHost = QStringLiteral("127.0.0.1:9");
+        Rig rig;
+        rig.form.Form_Load();
+        QMenu *menu = rig.form.Menus()->menu();
+        rig.form.Form_MouseMove(0, 0, 516, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 3000);
+        menu->hide();
+        QVERIFY(!rig.form.isVisible());
+    }
+
+    void hotSpots()
+    {
+        g_settingsHost = QStringLiteral("127.0.0.1:9");
+        Rig rig;
+        rig.form.Form_Load();
+        rig.form.Form_MouseMove(0, 0, 513, 0);
+        QVERIFY(rig.form.isVisible());
+
+        // The title strip: another button shows the contact box, nothing else.
+        QTest::mousePress(rig.form.Image2, Qt::RightButton);
+        QCOMPARE(rig.boxes.script.asked.size(), 1);
+        QCOMPARE(rig.boxes.script.asked[0].title, QStringLiteral("INFO"));
+        QVERIFY(rig.boxes.script.asked[0].text.startsWith(QStringLiteral("Lumo电台业务合作.电话：")));
+        QCOMPARE(rig.boxes.script.asked[0].icon, MsgIcon::Information);
+        QCOMPARE(rig.form.nshow, qint16(1));
+
+        // The brand mark opens About and keeps the main window disabled until it closes.
+        QTest::mouseClick(rig.form.Image1, Qt::LeftButton);
+        QVERIFY(Form2::Loaded() && Form2::Loaded()->isVisible());
+        QVERIFY(!rig.form.isEnabled());
+        QTest::mouseClick(rig.form.img_play, Qt::LeftButton); // ignored while disabled
+        QCOMPARE(rig.form.nplay, qint16(0));
+        QTest::mousePress(Form2::Loaded(), Qt::LeftButton, {}, QPoint(5, 370));
+        QTRY_VERIFY(Form2::Loaded() == nullptr);
+        QVERIFY(rig.form.isEnabled());
+
+        // The hide mark hides; the tray's next left press shows again.
+        QTest::mouseClick(rig.form.Image3, Qt::LeftButton);
+        QVERIFY(!rig.form.isVisible());
+        QCOMPARE(rig.form.nshow, qint16(0));
+        rig.form.Form_MouseMove(0, 0, 513, 0);
+        QVERIFY(rig.form.isVisible());
+    }
+
+    void shutdownReleasesCursorPlayerAndIcon()
+    {
+        g_settingsHost = QStringLiteral("127.0.0.1:9");
+        Rig rig;
+        rig.form.Form_Load();
+        QVERIFY(rig.form.CursorHandle.has_value());
+        QVERIFY(TrayIconShown());
+        rig.form.Form_QueryUnload();
+        rig.form.Form_Unload();
+        QVERIFY(!TrayIconShown());
+        QVERIFY(!rig.form.CursorHandle.has_value());
+        QVERIFY(!rig.form.Timerini->isActive());
+        QVERIFY(rig.form.IsUnloaded());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    testsupport::XvfbDesktop desktop(testsupport::XvfbDesktop::WithTray);
+    if (!desktop.isRunning()) {
+        qCritical("no test desktop: %s", qPrintable(desktop.errorString()));
+        return 1;
+    }
+    desktop.applyToThisProcess();
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QStandardPaths::setTestModeEnabled(true);
+    std::setlocale(LC_NUMERIC, "C");
+    TestForm1 test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_form1.moc"

@@ -1,0 +1,64 @@
+#include "StaticWebServer.h"
+
+#include "TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTcpSocket>
+#include <QThread>
+
+StaticWebServer::StaticWebServer(quint16 port) : port_(port ? port : testsupport::freeLoopbackPort())
+{
+    process_.setProgram(QStringLiteral("python3"));
+    process_.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                           QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--directory"), dir_.path(), QString::number(port_)});
+    process_.start();
+    if (!process_.waitForStarted(5000))
+        return;
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+        QTcpSocket probe;
+        probe.connectToHost(QStringLiteral("127.0.0.1"), port_);
+        if (probe.waitForConnected(200)) {
+            running_ = true;
+            return;
+        }
+        QThread::msleep(50);
+    }
+}
+
+StaticWebServer::~StaticWebServer()
+{
+    stop();
+}
+
+void StaticWebServer::stop()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+    running_ = false;
+}
+
+QString StaticWebServer::host() const
+{
+    return QStringLiteral("127.0.0.1:") + QString::number(port_);
+}
+
+bool StaticWebServer::writeFile(const QString &name, const QByteArray &content) const
+{
+    QFile file(dir_.filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+int StaticWebServer::requestsFor(const QString &path)
+{
+    log_ += process_.readAllStandardError();
+    const QByteArray needle = "\"GET " + path.toUtf8() + " HTTP";
+    return int(log_.count(needle));
+}
