@@ -122,7 +122,7 @@ public:
     QString AccessKeys() const { return m_AccessKeys; }
     // The persistent image paintEvent shows.
     const QImage &SurfaceImage() const { return m_surface; }
-    // The skinned outline (the widget mask); empty when the control is a full rectangle.
+    // The skinned outline (the widget mask); empty when there is none.
     QRegion Outline() const { return m_outline; }
     // False while the skinned look leaves the background transparent.
     bool Opaque() const { return m_opaque; }
@@ -151,8 +151,8 @@ signals:
 
     // A property changed through its setter: the design needs saving again.
     void PropertyChanged(const QString &PropertyName);
-    // DrawButton ran for the requested state (before any toggle mapping).
-    void Drawn(int requestedState);
+    // DrawButton finished; the state it drew (after the toggle mapping).
+    void Drawn(int state);
 
 protected:
     bool event(QEvent *e) override;
