@@ -8,6 +8,7 @@
 #include "Form2.h"
 #include "HotSpot.h"
 #include "MpvPlayer.h"
+#include "PageView.h"
 #include "PlaybackController.h"
 #include "RecordingOpener.h"
 #include "ScriptedMessageBoxes.h"
@@ -241,7 +242,7 @@ private slots:
         QVERIFY(rig.form.isVisible());
 
         // The title strip: another button shows the contact box, nothing else.
-        QTest::mousePress(rig.form.Image2, Qt::RightButton);
+        QTest::mouseClick(rig.form.Image2, Qt::RightButton);
         QCOMPARE(rig.boxes.script.asked.size(), 1);
         QCOMPARE(rig.boxes.script.asked[0].title, QStringLiteral("INFO"));
         QVERIFY(rig.boxes.script.asked[0].text.startsWith(QStringLiteral("Lumo电台业务合作.电话：")));

@@ -13,6 +13,7 @@ StaticWebServer::StaticWebServer(quint16 port) : port_(port ? port : testsupport
     process_.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
                            QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
                            QStringLiteral("--directory"), dir_.path(), QString::number(port_)});
+    process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start();
     if (!process_.waitForStarted(5000))
         return;
@@ -58,7 +59,9 @@ bool StaticWebServer::writeFile(const QString &name, const QByteArray &content) 
 
 int StaticWebServer::requestsFor(const QString &path)
 {
-    log_ += process_.readAllStandardError();
+    while (process_.waitForReadyRead(100))
+        ;
+    log_ += process_.readAll();
     const QByteArray needle = "\"GET " + path.toUtf8() + " HTTP";
     return int(log_.count(needle));
 }
