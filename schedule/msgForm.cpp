@@ -46,6 +46,7 @@ msgForm::msgForm(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes,
       fadeWait_(WaitHandlingEvents)
 {
     setObjectName(QStringLiteral("msgForm"));
+    setWindowTitle(QStringLiteral("msgForm")); // never shown: the window has no title bar
     setFixedSize(288, 168); // 4320 x 2520 twips
     setAttribute(Qt::WA_ShowWithoutActivating); // a notice must not take the keyboard away
     setMouseTracking(true);

@@ -1,0 +1,126 @@
+// The whole program on a real desktop with a tray host, against a real radio
+// station on loopback, driven as a person would: the tray icon, its menu, the
+// notice pop-up and the channel button.
+#include "IcecastStation.h"
+#include "StaticWebServer.h"
+#include "TestSupport.h"
+#include "XvfbDesktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::XvfbDesktop;
+
+namespace {
+const QString Artifacts = QStringLiteral(LUMO_BINARY_DIR "/tests/artifacts");
+
+// Picks an item of a pop-up menu opened at the pointer by keyboard.
+void pickMenuItem(const XvfbDesktop &desktop, const QStringList &keys)
+{
+    QTest::qWait(400);
+    for (const QString &key : keys) {
+        desktop.xdotool({"key", key});
+        QTest::qWait(60);
+    }
+}
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void userSession()
+    {
+        QDir().mkpath(Artifacts);
+        XvfbDesktop desktop(XvfbDesktop::WithTray);
+        QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
+        IcecastStation station;
+        QVERIFY2(station.ok(), qPrintable(station.errorString()));
+
+        // The station's settings as it writes them (GBK, CR LF, a notice of
+        // today, a programme on air now), served on the port this build knows.
+        QTemporaryDir work;
+        QProcess make;
+        make.start(testsupport::sourcePath("demo/make-settings"),
+                   {work.path(), QString::number(station.port())});
+        QVERIFY(make.waitForFinished(10000) && make.exitCode() == 0);
+        StaticWebServer settings(18765);
+        QVERIFY(settings.ok());
+        for (const QString &name : QDir(work.path() + "/web").entryList(QDir::Files)) {
+            QFile file(work.path() + "/web/" + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray content = file.readAll();
+            QVERIFY(settings.writeFile(name, content));
+            QVERIFY(station.writeWebFile(name, content));
+        }
+
+        QTemporaryDir home;
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = desktop.environment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        env.insert("LANG", "zh_CN.UTF-8");
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1"); // tests run as root
+        env.insert("LUMO_MPV_OPTIONS", "ao=null");     // no sound device here
+        QProcess player;
+        player.setProcessEnvironment(env);
+        player.setProcessChannelMode(QProcess::ForwardedChannels);
+        player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_e2e"), {});
+        QVERIFY(player.waitForStarted(5000));
+
+        // Start-up: the icon docks, the window exists but stays hidden, and the
+        // notice of the day slides in at the bottom right.
+        const std::optional<QPoint> icon = desktop.waitForTrayIcon(15000);
+        QVERIFY(icon);
+        QVERIFY(desktop.findWindowByName("^Lumoplayer$", 5000));
+        QVERIFY(!desktop.xdotool({"search", "--onlyvisible", "--name", "^Lumoplayer$"}).ok());
+        QVERIFY(desktop.findWindowByName("^msgForm$", 5000));
+        QTest::qWait(1500);
+        QVERIFY(desktop.screenshot(Artifacts + "/e2e-notice.png"));
+        QCOMPARE(settings.requestsFor("/settingLumo.txt"), 1);
+
+        // A left click on the icon shows the window with its guide page.
+        desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "1"});
+        QVERIFY(desktop.xdotool({"search", "--sync", "--onlyvisible", "--name", "^Lumoplayer$"}, 5000).ok());
+        QTest::qWait(4000);
+        QVERIFY(desktop.screenshot(Artifacts + "/e2e-main.png"));
+
+        // The clock fetches again 9 s after start.
+        QTRY_VERIFY_WITH_TIMEOUT(settings.requestsFor("/settingLumo.txt") >= 2, 15000);
+
+        // Once the notice has gone, the programme on air is announced; a click
+        // on it starts the net radio.
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok(), 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok(), 20000);
+        QTest::qWait(1500);
+        QVERIFY(desktop.screenshot(Artifacts + "/e2e-announcement.png"));
+        desktop.xdotool({"mousemove", "850", "660", "click", "1"});
+        QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 1, 15000);
+
+        // Tray menu: Stop (second item) ends it.
+        desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"});
+        pickMenuItem(desktop, {"Down", "Down", "Return"});
+        QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 0, 15000);
+
+        // The channel button opens the channel menu; FM (second item) plays.
+        desktop.xdotool({"mousemove", "632", "279", "click", "1"}); // ButtonEx1 on the centred window
+        pickMenuItem(desktop, {"Down", "Down", "Return"});
+        QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::FmMount), 1, 15000);
+        QVERIFY(desktop.screenshot(Artifacts + "/e2e-fm.png"));
+
+        // Exit (last item) ends the program and leaves no icon behind.
+        desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"});
+        pickMenuItem(desktop, {"Up", "Return"});
+        QVERIFY(player.waitForFinished(15000));
+        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(player.exitCode(), 0);
+        QVERIFY(!desktop.trayIconCentre());
+        QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::FmMount), 0, 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"
