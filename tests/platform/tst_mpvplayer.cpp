@@ -243,13 +243,13 @@ void tst_MpvPlayer::comesBackAfterStationRestart()
     QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
 
     QVERIFY2(m_station->restartServer(secondsDown), qPrintable(m_station->errorString()));
-    // The outage shows (the burst in mpv's buffer may still be playing now),
-    // and sound comes back by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 20000);
+    // The new server counts the player once it has come back by itself (a
+    // short outage may be bridged by the seconds already buffered, without
+    // any change of state); then it plays on.
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::NetMount)), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
     const double back = player->currentPosition();
     QTRY_VERIFY_WITH_TIMEOUT(player->currentPosition() > back + 1.0, 5000);
-    QCOMPARE(player->playState(), int(PlayState::Playing));
     QCOMPARE(m_station->listeners(mount(IcecastStation::NetMount)), 1);
     QList<int> states;
     for (const QList<QVariant> &change : changes)
