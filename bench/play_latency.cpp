@@ -1,0 +1,104 @@
+// lumo_bench_play: times the player's own play request to its Playing state,
+// through the same PlaybackController and media player the program uses.
+//
+//   lumo_bench_play [--lazy] [--settle MS] [--replays N] URL
+//
+// The player is made as the program makes it at start-up (with ao=null: the
+// machine has no sound device), the event loop runs idle for --settle ms
+// (default 300), then img_play_MouseDown is called and the time to the first
+// PlayStateChange(Playing) is taken -- the engine's playback-restart, i.e. the
+// first decoded audio handed to the audio output. --lazy uses the player that
+// loads the libmpv plugin on the first play (from <this program's
+// folder>/plugins), so the first figure then includes loading libmpv.
+// After the first play it stops and plays again N times (default 2), which
+// shows the cost with the engine already loaded.
+// Prints: first_ms=T replay_ms=T1,T2,...   Exit status 2 on time-out (10 s).
+#include "LazyMediaPlayer.h"
+#include "MpvPlayer.h"
+#include "PlaybackController.h"
+#include "PlayerState.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+
+    bool lazy = false;
+    int settleMs = 300, replays = 2;
+    QString url;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--lazy"))
+            lazy = true;
+        else if (args[i] == QLatin1String("--settle") && i + 1 < args.size())
+            settleMs = args[++i].toInt();
+        else if (args[i] == QLatin1String("--replays") && i + 1 < args.size())
+            replays = args[++i].toInt();
+        else
+            url = args[i];
+    }
+    if (url.isEmpty()) {
+        std::fprintf(stderr, "usage: lumo_bench_play [--lazy] [--settle MS] [--replays N] URL\n");
+        return 64;
+    }
+
+    const QStringList options{QStringLiteral("ao=null")};
+    std::unique_ptr<MediaPlayer> player;
+    if (lazy)
+        player = std::make_unique<LazyMediaPlayer>(options);
+    else
+        player = std::make_unique<MpvPlayer>(options);
+    player->setAutoStart(false);
+    player->setVolume(50);
+
+    PlayerState state;
+    state.CurrentStreamUrl = url;
+    qint16 nplay = 0;
+    bool settingsReady = true;
+    PlaybackController controller(*player, state, nplay, settingsReady, PlaybackView{});
+
+    QElapsedTimer clock;
+    QList<double> times;
+    int round = 0;
+    auto start = [&] {
+        clock.start();
+        controller.img_play_MouseDown(0, 0, 0, 0);
+    };
+    QObject::connect(player.get(), &MediaPlayer::PlayStateChange, &app, [&](int s) {
+        if (s != int(PlayState::Playing) || !clock.isValid())
+            return;
+        times << clock.nsecsElapsed() / 1e6;
+        clock.invalidate();
+        if (round++ >= replays) {
+            app.quit();
+            return;
+        }
+        // Stop, let the stop settle as a listener would, play again.
+        controller.img_stop_MouseDown(0, 0, 0, 0);
+        QTimer::singleShot(500, &app, start);
+    });
+    QTimer::singleShot(settleMs, &app, start);
+    bool timedOut = false;
+    QTimer::singleShot(10000 + replays * 3000, &app, [&] {
+        timedOut = true;
+        app.quit();
+    });
+    app.exec();
+
+    QStringList replayText;
+    for (int i = 1; i < times.size(); ++i)
+        replayText << QString::number(times[i], 'f', 2);
+    std::printf("first_ms=%s replay_ms=%s\n",
+                times.isEmpty() ? "-1" : qPrintable(QString::number(times[0], 'f', 2)),
+                qPrintable(replayText.join(QLatin1Char(','))));
+    player->close();
+    return timedOut ? 2 : 0;
+}
