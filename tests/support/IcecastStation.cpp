@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,6 +123,10 @@ bool IcecastStation::run(const QStringList &args, int timeoutMs, QString *messag
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // Should this test be killed (a timeout), the station stops by itself.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUMO_STATION_OWNER"), QString::number(QCoreApplication::applicationPid()));
+    process.setProcessEnvironment(env);
     process.start(stationScript(), args);
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
