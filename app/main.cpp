@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "CurlDownloader.h"
 #include "Form1.h"
-#include "MpvPlayer.h"
+#include "LazyMediaPlayer.h"
 #include "MessageBox.h"
 #include "SingleInstance.h"
 
@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     std::setlocale(LC_NUMERIC, "C");
 
     PlayerState state;
-    MpvPlayer player;
+    LazyMediaPlayer player;
     CurlDownloader downloader;
     QtMessageBoxes boxes;
     DesktopAddressOpener opener;

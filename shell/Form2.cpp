@@ -62,10 +62,10 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *e) override
     {
-        e->accept();
         m_pressed = true;
         if (onPress)
             onPress();
+        e->accept(); // after the handler, whatever it ran, so the press never reaches the window
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {

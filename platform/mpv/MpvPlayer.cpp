@@ -45,11 +45,17 @@ const char *const kOptions[][2] = {
     {"stream-lavf-o", "reconnect=1,reconnect_streamed=1,reconnect_on_network_error=1,reconnect_delay_max=2"},
 };
 
+// How long a live stream's sound may run before its first title, which the
+// station sends with its first metadata block: 16000 bytes into the stream,
+// one to two seconds of sound at the usual bit rates.
+constexpr int kTitleWaitMs = 3000;
+
 // Seconds to wait before each new attempt to reach a dropped stream.
 constexpr int kRetryDelaysMs[] = {500, 1000, 2000, 4000};
 
 // The one place where the engine's condition becomes a state number.
-PlayState mapState(MpvPlayer::Activity activity, MpvPlayer::IdleReason why, bool pausedForCache)
+PlayState mapState(MpvPlayer::Activity activity, MpvPlayer::IdleReason why, bool pausedForCache,
+                   bool awaitingTitle)
 {
     using A = MpvPlayer::Activity;
     using R = MpvPlayer::IdleReason;
@@ -59,7 +65,10 @@ PlayState mapState(MpvPlayer::Activity activity, MpvPlayer::IdleReason why, bool
     case A::Loaded:
         return PlayState::Buffering;
     case A::Running:
-        return pausedForCache ? PlayState::Buffering : PlayState::Playing;
+        // Listeners read the title when playing starts, so a live stream counts
+        // as playing once its station has named what plays (or has had its
+        // moment to do so); until then it is still filling up.
+        return pausedForCache || awaitingTitle ? PlayState::Buffering : PlayState::Playing;
     case A::Retrying:
         return PlayState::Waiting;
     case A::Idle:
@@ -90,6 +99,11 @@ MpvPlayer::MpvPlayer(const QStringList &extraOptions, QObject *parent)
 {
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &MpvPlayer::retry);
+    m_titleWait.setSingleShot(true);
+    connect(&m_titleWait, &QTimer::timeout, this, [this] {
+        m_awaitingTitle = false;
+        updateState();
+    });
 
     // libmpv refuses to start under a locale whose decimal mark is not '.',
     // and QApplication has just set the user's locale (zh_CN.UTF-8 here).
@@ -110,7 +124,9 @@ MpvPlayer::MpvPlayer(const QStringList &extraOptions, QObject *parent)
     }
     mpv_request_log_messages(m_mpv, "warn");
     mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    // The position is asked for when it is shown; observing it would wake the
+    // program for every decoded block.
+    mpv_observe_property(m_mpv, 0, "metadata/by-key/icy-title", MPV_FORMAT_STRING);
     mpv_set_wakeup_callback(m_mpv, [](void *self) {
         auto *player = static_cast<MpvPlayer *>(self);
         // One queued call at a time is enough: drain() reads every event.
@@ -228,6 +244,8 @@ void MpvPlayer::halt()
     m_entryStarted = false;
     m_activity = Activity::Idle;
     m_pausedForCache = false;
+    m_awaitingTitle = false;
+    m_titleWait.stop();
 }
 
 void MpvPlayer::open()
@@ -249,6 +267,8 @@ void MpvPlayer::open()
     m_entryStarted = false;
     m_activity = Activity::Opening;
     m_pausedForCache = false;
+    m_awaitingTitle = true;
+    m_titleWait.stop();
     updateState();
 }
 
@@ -283,6 +303,10 @@ void MpvPlayer::drain()
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
             if (m_entryStarted && (m_activity == Activity::Loaded || m_activity == Activity::Running)) {
+                if (m_activity == Activity::Loaded && m_live && m_awaitingTitle)
+                    m_titleWait.start(kTitleWaitMs);
+                else
+                    m_awaitingTitle = false;
                 m_activity = Activity::Running;
                 m_retryCount = 0;
             }
@@ -299,8 +323,11 @@ void MpvPlayer::drain()
             const QByteArray name(property->name);
             if (name == "paused-for-cache")
                 m_pausedForCache = property->format == MPV_FORMAT_FLAG && *static_cast<int *>(property->data);
-            else if (name == "time-pos" && property->format == MPV_FORMAT_DOUBLE)
-                m_timePos = std::max(0.0, *static_cast<double *>(property->data));
+            else if (name == "metadata/by-key/icy-title" && property->format == MPV_FORMAT_STRING
+                     && m_activity == Activity::Running && m_awaitingTitle) {
+                m_titleWait.stop();
+                m_awaitingTitle = false;
+            }
             break;
         }
         case MPV_EVENT_LOG_MESSAGE: {
@@ -321,6 +348,8 @@ void MpvPlayer::handleEndFile(int reason, int error)
     m_pausedForCache = false;
     m_entryId = -1;
     m_entryStarted = false;
+    m_awaitingTitle = false;
+    m_titleWait.stop();
     m_positionBase += m_timePos;
     m_timePos = 0;
     if (reason == MPV_END_FILE_REASON_STOP || reason == MPV_END_FILE_REASON_QUIT || !m_wantPlay)
@@ -347,7 +376,7 @@ void MpvPlayer::handleEndFile(int reason, int error)
 
 void MpvPlayer::updateState()
 {
-    const PlayState state = mapState(m_activity, m_idleReason, m_pausedForCache);
+    const PlayState state = mapState(m_activity, m_idleReason, m_pausedForCache, m_awaitingTitle);
     if (state == m_state)
         return;
     m_state = state;
@@ -356,6 +385,11 @@ void MpvPlayer::updateState()
 
 double MpvPlayer::currentPosition() const
 {
+    if (m_mpv && (m_activity == Activity::Loaded || m_activity == Activity::Running)) {
+        double position = 0;
+        if (mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0)
+            m_timePos = std::max(0.0, position);
+    }
     return m_positionBase + m_timePos;
 }
 

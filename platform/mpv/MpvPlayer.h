@@ -75,5 +75,7 @@ private:
     QTimer m_retryTimer;
 
     double m_positionBase = 0;    // seconds played before the current connection
-    double m_timePos = 0;         // position within the current connection
+    mutable double m_timePos = 0; // position within the current connection, as last asked
+    bool m_awaitingTitle = false; // a live stream plays but has not been named yet
+    QTimer m_titleWait;
 };

@@ -97,8 +97,6 @@ void PlaybackStationTest::playAndStopRequests()
     // calls the media at that moment.
     QVERIFY(w.label5.startsWith(QStringLiteral("标题：")));
     QCOMPARE(w.label5, state.MediaTitle);
-    QEXPECT_FAIL("", "the player learns the station's title only when the first in-band "
-                     "metadata block is played, about 2 s after Playing", Continue);
     QCOMPARE(w.label5, QStringLiteral("标题：") + FmTitle);
     // The Chinese title itself does come through the player intact.
     QTRY_COMPARE_WITH_TIMEOUT(A1.getItemInfo(QStringLiteral("Title")).value_or(QString()), FmTitle,
