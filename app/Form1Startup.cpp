@@ -42,7 +42,7 @@ Form1::Form1(PlayerState &state, Form1Services services, QWidget *parent)
     PlaybackView view;
     view.setPlayMark = [this](bool lit) { img_play->setPixmap(lit ? P_b1->pixmap() : Picture1->pixmap()); };
     view.setStopMark = [this](bool lit) { img_stop->setPixmap(lit ? P_b2->pixmap() : Picture1->pixmap()); };
-    view.setLabel5 = [this](const QString &text) { Label5->setText(text); };
+    view.setLabel5 = [this](const QString &text) { setStatus(text); };
     view.setLabel6 = [this](const QString &text) { Label6->setText(text); Label6->adjustSize(); };
     view.setLabel8 = [this](const QString &text) { Label8->setText(text); Label8->adjustSize(); };
     view.retrySettings = [this] { retrySettings(); };
@@ -67,7 +67,11 @@ Form1::~Form1() = default;
 
 void Form1::setStatus(const QString &text)
 {
+    // Centred while it fits; a longer line (a song title) keeps its beginning
+    // in view, the way a centred line that wraps keeps its first line.
     Label5->setText(text);
+    const bool fits = Label5->fontMetrics().horizontalAdvance(text) <= Label5->width();
+    Label5->setAlignment((fits ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
 bool Form1::Downloadini(const QString &strURL, const QString &strFile)

@@ -11,13 +11,7 @@ QString AppFolder()
 
 QString ResFolder()
 {
-    static const QString folder = [] {
-        const QString beside = AppFolder() + QStringLiteral("/res");
-        if (QDir(beside).exists())
-            return beside;
-        return QDir::cleanPath(AppFolder() + QStringLiteral("/../share/lumoplayer/res"));
-    }();
-    return folder;
+    return AppFolder() + QStringLiteral("/res");
 }
 
 QString ResFile(const QString &name)

@@ -4,8 +4,8 @@
 
 // The folder that holds the program file.
 QString AppFolder();
-// The pictures and cursors the program loads: "res" beside the program, or the
-// installed copy under share/lumoplayer/res.
+// The pictures and cursors the program loads: "res" beside the program (the
+// installed program keeps its folder too, and is linked onto the PATH).
 QString ResFolder();
 // A file in ResFolder().
 QString ResFile(const QString &name);

@@ -38,6 +38,7 @@ private slots:
         QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
         IcecastStation station;
         QVERIFY2(station.ok(), qPrintable(station.errorString()));
+        QVERIFY(station.setTitle(IcecastStation::FmMount, QStringLiteral("清晨音乐厅：春之声圆舞曲")));
 
         // The station's settings as it writes them (GBK, CR LF, a notice of
         // today, a programme on air now), served on the port this build knows.
@@ -105,11 +106,23 @@ private slots:
         pickMenuItem(desktop, {"Down", "Down", "Return"});
         QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 0, 15000);
 
+        // Tray menu: Play (third item) starts the current channel again.
+        desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"});
+        pickMenuItem(desktop, {"Down", "Down", "Down", "Return"});
+        QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 1, 15000);
+
         // The channel button opens the channel menu; FM (second item) plays.
         desktop.xdotool({"mousemove", "632", "279", "click", "1"}); // ButtonEx1 on the centred window
         pickMenuItem(desktop, {"Down", "Down", "Return"});
         QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::FmMount), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 0, 15000);
+        QTest::qWait(3500); // long enough for the station's title
         QVERIFY(desktop.screenshot(Artifacts + "/e2e-fm.png"));
+
+        // Another left click on the icon hides the window; playing goes on.
+        desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "1"});
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.xdotool({"search", "--onlyvisible", "--name", "^Lumoplayer$"}).ok(), 5000);
+        QCOMPARE(station.listeners(IcecastStation::FmMount), 1);
 
         // Exit (last item) ends the program and leaves no icon behind.
         desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"});
