@@ -11,7 +11,8 @@
 // where map_ms is the first map of a window the tray reparented under the
 // panel (the docked icon; failing that, the first new window of more than
 // 1x1 pixels) and expose_ms the icon's first expose (-1 if none came within
-// 500 ms of the map). The program is left running: the caller stops it.
+// 500 ms of the map). The program is left running (its stdout goes to stderr,
+// so the caller reading ours to its end is not held up): the caller stops it.
 // Exit status 0 when the icon came, 2 on time-out (pid still printed).
 #include <xcb/xcb.h>
 
