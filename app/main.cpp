@@ -17,8 +17,13 @@ int main(int argc, char *argv[])
     if (!instance.acquire())
         return 0;
 
-    // The guide page's web engine is loaded later, from a plugin; it needs
-    // this before the application object exists.
+    // No OpenGL in this process: an OpenGL context (with the software
+    // rasteriser behind it on most desktops) would cost a program that lives in
+    // the tray tens of megabytes. The window is drawn by the CPU, and the guide
+    // page, loaded from a plugin on first show, is composed in software; the web
+    // engine wants the shared-context attribute set all the same.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumoplayer"));

@@ -2,6 +2,7 @@
 #include "PageView.h"
 
 #include <QObject>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -24,7 +25,21 @@ class WebPanePlugin final : public QObject, public PageViewFactory {
     Q_PLUGIN_METADATA(IID LumoPageViewFactory_iid)
     Q_INTERFACES(PageViewFactory)
 public:
-    QWidget *createPageView(QWidget *parent) override { return new WebPane(parent); }
+    QWidget *createPageView(QWidget *parent) override
+    {
+        // The program made no OpenGL context at start (it would cost a tray
+        // program tens of megabytes for nothing), so the page is composed in
+        // software: a small guide page needs no GPU.
+        static const bool softwareOnce = [] {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+            QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+            if (!flags.contains("--disable-gpu"))
+                qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --disable-gpu");
+            return true;
+        }();
+        Q_UNUSED(softwareOnce);
+        return new WebPane(parent);
+    }
 };
 
 #include "WebPanePlugin.moc"
