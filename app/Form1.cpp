@@ -43,7 +43,6 @@ void Form1::buildControls()
     setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
     setFixedSize(349, 281);
     setWindowIcon(QIcon(ResFile(QStringLiteral("form1_icon.png"))));
-    background_ = QPixmap(ResFile(QStringLiteral("form1_back.png")));
 
     Image2 = new HotSpot(QStringLiteral("Image2"), {0, 0, 321, 25}, this);
     Image3 = new HotSpot(QStringLiteral("Image3"), {320, 0, 25, 25}, this);
@@ -111,6 +110,9 @@ void Form1::buildControls()
 
 void Form1::paintEvent(QPaintEvent *)
 {
+    // The window spends most of its life hidden: its picture is read when it is first shown.
+    if (background_.isNull())
+        background_ = QPixmap(ResFile(QStringLiteral("form1_back.png")));
     QPainter painter(this);
     if (background_.isNull())
         painter.fillRect(rect(), QColor(46, 96, 140));

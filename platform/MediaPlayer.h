@@ -40,6 +40,7 @@ public:
     virtual void close() = 0;                        // releases the media
 
 signals:
-    // Raised on the user-interface thread at every change of playState.
+    // Raised on the user-interface thread at every change of playState, and
+    // once more while playing when a live stream's first title arrives.
     void PlayStateChange(int newState);
 };

@@ -181,7 +181,6 @@ Form2::Form2()
     setFixedSize(WidthTwips / TwipsPerPixel, HeightTwips / TwipsPerPixel);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(SansFont(9));
-    m_back = Background();
     m_icon = WindowIcon();
     setWindowIcon(m_icon);
 
@@ -279,6 +278,8 @@ void Form2::Label3_Click()
 void Form2::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (m_back.isNull())
+        m_back = Background(); // loaded hidden at start for its icon: the picture waits for a showing
     p.drawPixmap(rect(), m_back);
 }
 

@@ -49,6 +49,11 @@ bool LazyMediaPlayer::load()
 
 void LazyMediaPlayer::forwardState(int state)
 {
+    // The engine restates Playing once when a live stream's first title arrives.
+    if (state == int(PlayState::Playing) && m_state == PlayState::Playing) {
+        emit PlayStateChange(state);
+        return;
+    }
     setState(static_cast<PlayState>(state));
 }
 

@@ -45,17 +45,11 @@ const char *const kOptions[][2] = {
     {"stream-lavf-o", "reconnect=1,reconnect_streamed=1,reconnect_on_network_error=1,reconnect_delay_max=2"},
 };
 
-// How long a live stream's sound may run before its first title, which the
-// station sends with its first metadata block: 16000 bytes into the stream,
-// one to two seconds of sound at the usual bit rates.
-constexpr int kTitleWaitMs = 3000;
-
 // Seconds to wait before each new attempt to reach a dropped stream.
 constexpr int kRetryDelaysMs[] = {500, 1000, 2000, 4000};
 
 // The one place where the engine's condition becomes a state number.
-PlayState mapState(MpvPlayer::Activity activity, MpvPlayer::IdleReason why, bool pausedForCache,
-                   bool awaitingTitle)
+PlayState mapState(MpvPlayer::Activity activity, MpvPlayer::IdleReason why, bool pausedForCache)
 {
     using A = MpvPlayer::Activity;
     using R = MpvPlayer::IdleReason;
@@ -65,10 +59,7 @@ PlayState mapState(MpvPlayer::Activity activity, MpvPlayer::IdleReason why, bool
     case A::Loaded:
         return PlayState::Buffering;
     case A::Running:
-        // Listeners read the title when playing starts, so a live stream counts
-        // as playing once its station has named what plays (or has had its
-        // moment to do so); until then it is still filling up.
-        return pausedForCache || awaitingTitle ? PlayState::Buffering : PlayState::Playing;
+        return pausedForCache ? PlayState::Buffering : PlayState::Playing;
     case A::Retrying:
         return PlayState::Waiting;
     case A::Idle:
@@ -99,11 +90,6 @@ MpvPlayer::MpvPlayer(const QStringList &extraOptions, QObject *parent)
 {
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &MpvPlayer::retry);
-    m_titleWait.setSingleShot(true);
-    connect(&m_titleWait, &QTimer::timeout, this, [this] {
-        m_awaitingTitle = false;
-        updateState();
-    });
 
     // libmpv refuses to start under a locale whose decimal mark is not '.',
     // and QApplication has just set the user's locale (zh_CN.UTF-8 here).
@@ -245,7 +231,6 @@ void MpvPlayer::halt()
     m_activity = Activity::Idle;
     m_pausedForCache = false;
     m_awaitingTitle = false;
-    m_titleWait.stop();
 }
 
 void MpvPlayer::open()
@@ -268,7 +253,6 @@ void MpvPlayer::open()
     m_activity = Activity::Opening;
     m_pausedForCache = false;
     m_awaitingTitle = true;
-    m_titleWait.stop();
     updateState();
 }
 
@@ -303,10 +287,6 @@ void MpvPlayer::drain()
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
             if (m_entryStarted && (m_activity == Activity::Loaded || m_activity == Activity::Running)) {
-                if (m_activity == Activity::Loaded && m_live && m_awaitingTitle)
-                    m_titleWait.start(kTitleWaitMs);
-                else
-                    m_awaitingTitle = false;
                 m_activity = Activity::Running;
                 m_retryCount = 0;
             }
@@ -324,9 +304,14 @@ void MpvPlayer::drain()
             if (name == "paused-for-cache")
                 m_pausedForCache = property->format == MPV_FORMAT_FLAG && *static_cast<int *>(property->data);
             else if (name == "metadata/by-key/icy-title" && property->format == MPV_FORMAT_STRING
-                     && m_activity == Activity::Running && m_awaitingTitle) {
-                m_titleWait.stop();
+                     && m_awaitingTitle && m_entryStarted) {
+                // A live station names what plays with its first metadata block,
+                // 16000 bytes into the stream: a second or two after the sound
+                // starts. Listeners read the title when playing is reported, so
+                // playing is reported once more when the first title comes.
                 m_awaitingTitle = false;
+                if (m_state == PlayState::Playing)
+                    emit PlayStateChange(static_cast<int>(m_state));
             }
             break;
         }
@@ -349,7 +334,6 @@ void MpvPlayer::handleEndFile(int reason, int error)
     m_entryId = -1;
     m_entryStarted = false;
     m_awaitingTitle = false;
-    m_titleWait.stop();
     m_positionBase += m_timePos;
     m_timePos = 0;
     if (reason == MPV_END_FILE_REASON_STOP || reason == MPV_END_FILE_REASON_QUIT || !m_wantPlay)
@@ -376,7 +360,7 @@ void MpvPlayer::handleEndFile(int reason, int error)
 
 void MpvPlayer::updateState()
 {
-    const PlayState state = mapState(m_activity, m_idleReason, m_pausedForCache, m_awaitingTitle);
+    const PlayState state = mapState(m_activity, m_idleReason, m_pausedForCache);
     if (state == m_state)
         return;
     m_state = state;

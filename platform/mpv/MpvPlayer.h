@@ -76,6 +76,5 @@ private:
 
     double m_positionBase = 0;    // seconds played before the current connection
     mutable double m_timePos = 0; // position within the current connection, as last asked
-    bool m_awaitingTitle = false; // a live stream plays but has not been named yet
-    QTimer m_titleWait;
+    bool m_awaitingTitle = false; // the stream has not been named since it was opened
 };

@@ -93,11 +93,12 @@ void PlaybackStationTest::playAndStopRequests()
     QCOMPARE(w.retries, 0);
     QCOMPARE(A1.url(), state.FmStreamUrl);
     QTRY_COMPARE_WITH_TIMEOUT(w.label6, QStringLiteral("正在播放"), StartTimeout);
-    // Playing is reported as the sound starts; MediaTitle is what the player
-    // calls the media at that moment.
+    // Playing is reported as the sound starts, and once more when the
+    // station's first title arrives a moment later: the line then names it.
     QVERIFY(w.label5.startsWith(QStringLiteral("标题：")));
     QCOMPARE(w.label5, state.MediaTitle);
-    QCOMPARE(w.label5, QStringLiteral("标题：") + FmTitle);
+    QTRY_COMPARE_WITH_TIMEOUT(w.label5, QStringLiteral("标题：") + FmTitle, StartTimeout);
+    QCOMPARE(state.MediaTitle, QStringLiteral("标题：") + FmTitle);
     // The Chinese title itself does come through the player intact.
     QTRY_COMPARE_WITH_TIMEOUT(A1.getItemInfo(QStringLiteral("Title")).value_or(QString()), FmTitle,
                               StartTimeout);
