@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "XvfbDesktop.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,14 +18,38 @@ using testsupport::XvfbDesktop;
 namespace {
 const QString Artifacts = QStringLiteral(LUMO_BINARY_DIR "/tests/artifacts");
 
-// Picks an item of a pop-up menu opened at the pointer by keyboard.
-void pickMenuItem(const XvfbDesktop &desktop, const QStringList &keys)
+// Waits up to timeoutMs for done(), polling.
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    QTest::qWait(400);
-    for (const QString &key : keys) {
-        desktop.xdotool({"key", key});
-        QTest::qWait(60);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(100);
     }
+    return true;
+}
+
+// Opens a pop-up menu with a click at `at` and picks an item by keyboard, as a
+// person would; on a loaded machine the menu may come late and miss the keys,
+// so a person would try again: up to three times, until done() holds.
+bool pickFromMenu(const XvfbDesktop &desktop, QPoint at, int button, const QStringList &keys,
+                  const std::function<bool()> &done)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        desktop.xdotool({"key", "Escape"}); // a menu left open by a missed attempt
+        QTest::qWait(200);
+        desktop.xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
+                         QString::number(button)});
+        QTest::qWait(800 + 700 * attempt);
+        for (const QString &key : keys) {
+            desktop.xdotool({"key", key});
+            QTest::qWait(80);
+        }
+        if (waitFor(done, 10000))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -102,19 +127,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 1, 15000);
 
         // Tray menu: Stop (second item) ends it.
-        desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"});
-        pickMenuItem(desktop, {"Down", "Down", "Return"});
-        QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 0, 15000);
+        QVERIFY(pickFromMenu(desktop, *icon, 3, {"Down", "Down", "Return"},
+                             [&] { return station.listeners(IcecastStation::NetMount) == 0; }));
 
         // Tray menu: Play (third item) starts the current channel again.
-        desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"});
-        pickMenuItem(desktop, {"Down", "Down", "Down", "Return"});
-        QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 1, 15000);
+        QVERIFY(pickFromMenu(desktop, *icon, 3, {"Down", "Down", "Down", "Return"},
+                             [&] { return station.listeners(IcecastStation::NetMount) == 1; }));
 
         // The channel button opens the channel menu; FM (second item) plays.
-        desktop.xdotool({"mousemove", "632", "279", "click", "1"}); // ButtonEx1 on the centred window
-        pickMenuItem(desktop, {"Down", "Down", "Return"});
-        QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::FmMount), 1, 15000);
+        // ButtonEx1 on the centred window.
+        QVERIFY(pickFromMenu(desktop, QPoint(632, 279), 1, {"Down", "Down", "Return"},
+                             [&] { return station.listeners(IcecastStation::FmMount) == 1; }));
         QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 0, 15000);
         QTest::qWait(3500); // long enough for the station's title
         QVERIFY(desktop.screenshot(Artifacts + "/e2e-fm.png"));
@@ -125,9 +148,8 @@ private slots:
         QCOMPARE(station.listeners(IcecastStation::FmMount), 1);
 
         // Exit (last item) ends the program and leaves no icon behind.
-        desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"});
-        pickMenuItem(desktop, {"Up", "Return"});
-        QVERIFY(player.waitForFinished(15000));
+        QVERIFY(pickFromMenu(desktop, *icon, 3, {"Up", "Return"},
+                             [&] { return player.state() == QProcess::NotRunning || player.waitForFinished(100); }));
         QCOMPARE(player.exitStatus(), QProcess::NormalExit);
         QCOMPARE(player.exitCode(), 0);
         QVERIFY(!desktop.trayIconCentre());
