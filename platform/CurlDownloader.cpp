@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,15 @@ void initCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The temporary file's name beside the target: ".<name>.XXXXXX", the six
+// characters chosen by mkstemp.
+const QString TempSuffix = QStringLiteral(".XXXXXX");
+
+QString tempPrefix(const QFileInfo &target)
+{
+    return QStringLiteral(".") + target.fileName();
+}
+
 // The temporary file beside the target: written, then renamed over it only
 // after a complete transfer, so a reader never sees half a file.
 class TempFile {
@@ -27,8 +38,7 @@ public:
     explicit TempFile(const QString &target)
     {
         const QFileInfo info(target);
-        path_ = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                                  + QStringLiteral(".XXXXXX"));
+        path_ = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + tempPrefix(info) + TempSuffix);
         fd_ = mkstemp(path_.data());
     }
     ~TempFile()
@@ -42,6 +52,7 @@ public:
     TempFile &operator=(const TempFile &) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    QString path() const { return QFile::decodeName(path_); }
 
     bool write(const char *data, size_t size)
     {
@@ -87,6 +98,14 @@ struct WriteState {
     bool failed = false;
 };
 
+// Called by libcurl about once a second and on every chunk of data, also while
+// it waits for the connection or the answer.
+int checkCancel(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *cancel = static_cast<const std::atomic<bool> *>(user);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
 size_t writeBody(char *data, size_t size, size_t count, void *user)
 {
     auto *state = static_cast<WriteState *>(user);
@@ -123,7 +142,31 @@ void CurlDownloader::setTimeouts(std::chrono::milliseconds connect, std::chrono:
     transferTimeout_ = transfer;
 }
 
-bool CurlDownloader::download(const QString &url, const QString &file)
+void CurlDownloader::setCertificateAuthorities(const QString &pemFile)
+{
+    caFile_ = QFile::encodeName(pemFile);
+}
+
+int CurlDownloader::removeLeftovers(const QString &file)
+{
+    // A transfer that was killed leaves its temporary file; only names of
+    // exactly our own pattern for this target are touched.
+    const QFileInfo target(file);
+    const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(tempPrefix(target))
+                                 + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    QDir folder = target.absoluteDir();
+    int removed = 0;
+    const QStringList names = folder.entryList({tempPrefix(target) + QStringLiteral(".*")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (own.match(name).hasMatch() && !QFileInfo(folder.filePath(name)).isSymLink()
+            && folder.remove(name))
+            ++removed;
+    }
+    return removed;
+}
+
+bool CurlDownloader::download(const QString &url, const QString &file, const Options &options)
 {
     if (url.isEmpty() || file.isEmpty())
         return false;
@@ -153,11 +196,21 @@ bool CurlDownloader::download(const QString &url, const QString &file)
     curl_easy_setopt(c, CURLOPT_URL, address.constData());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // An https address stays https: a redirect may not take it back to plain http.
+    const bool secure = url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile_.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile_.constData());
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(transferTimeout_.count()));
+    const std::chrono::milliseconds bound = options.bound.count() > 0 ? options.bound : transferTimeout_;
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(connectTimeout_, bound).count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(bound.count()));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &checkCancel);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, options.cancel);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxFileSize));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_USERAGENT, "lumoplayer/1.0");
@@ -178,6 +231,8 @@ bool CurlDownloader::download(const QString &url, const QString &file)
     curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
     curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &received);
     if ((expected >= 0 && received != expected) || received != temp.written())
+        return false;
+    if (options.accept && !options.accept(temp.path()))
         return false;
 
     return temp.commit(target.absoluteFilePath());

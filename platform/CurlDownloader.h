@@ -1,7 +1,10 @@
 #pragma once
-// The settings download over HTTP with libcurl: synchronous, always past any
-// cache, and the target file replaced only by a complete 2xx transfer.
+// The settings download over HTTP or HTTPS with libcurl: synchronous (callers
+// run it on a thread of their own), always past any cache, certificates
+// verified, and the target file replaced only by a complete 2xx transfer.
 #include "Downloader.h"
+
+#include <QByteArray>
 
 #include <chrono>
 
@@ -16,13 +19,22 @@ public:
 
     CurlDownloader();
 
-    bool download(const QString &url, const QString &file) override;
+    using Downloader::download;
+    bool download(const QString &url, const QString &file, const Options &options) override;
     // Every request already carries no-cache headers, so there is nothing to evict.
     void evict(const QString &url) override;
 
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds transfer);
+    // Trusts the certificate authorities of this PEM file instead of the
+    // system's. Only tests call it, for a server with a certificate of their own.
+    void setCertificateAuthorities(const QString &pemFile);
+
+    // Removes the temporary files that transfers into `file` left behind when
+    // the process was killed during one; the number removed.
+    static int removeLeftovers(const QString &file);
 
 private:
+    QByteArray caFile_;
     std::chrono::milliseconds connectTimeout_ = DefaultConnectTimeout;
     std::chrono::milliseconds transferTimeout_ = DefaultTransferTimeout;
 };

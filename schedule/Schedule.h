@@ -1,20 +1,13 @@
 #pragma once
-// The station's weekly programme table: read from section nb of the settings
-// copy, and checked at every tick of the refresh clock so that a programme
+// The station's weekly programme table (read by LoadSchedule beside the
+// settings loader), checked at every tick of the refresh clock so that a programme
 // that has just gone on air is announced once in the notice pop-up.
 #include "PlayerState.h"
-#include "ReadSetting.h"
+#include "LoadSchedule.h"
 
 #include <QDateTime>
 #include <QString>
 #include <functional>
-
-// Rebuilds state.Schedule with count entries (none when count <= 0), reading
-// n<i>name, n<i>nj, n<i>starttime, n<i>endtime, n<i>week of section nb from
-// state.SettingsFile. False when a time or weekday failed to convert: the load
-// ends there, the entries before keep their values, the rest stay empty, and the
-// table keeps its full size.
-bool LoadSchedule(PlayerState &state, qint16 count, const ReaderChannels &io);
 
 // One check at time `now`: the first entry in table order that is on air today
 // (Week counted from Sunday 0) with start <= time of day <= end, to the second,

@@ -1,5 +1,6 @@
 // The settings fetch with the real libcurl client against a real HTTP server
-// on loopback: the local copy changes only by a complete 2xx transfer.
+// on loopback: the local copy changes only by a complete 2xx transfer of a
+// settings file.
 #include "CurlDownloader.h"
 #include "Downloadini.h"
 #include "LoopbackHttpServer.h"
@@ -19,8 +20,18 @@ class TestDownloadini : public QObject {
 
     LoopbackHttpServer server_;
     QTemporaryDir dir_;
-    const QByteArray oldCopy_ = "[config]\r\nurl=http://old.example.com/\r\n";
-    const QByteArray newCopy_ = "[config]\r\nurl=http://new.example.com/\r\n";
+    const QByteArray oldCopy_ = settingsText("http://old.example.com/");
+    const QByteArray newCopy_ = settingsText("http://new.example.com/");
+
+    // A whole settings file as the station writes it: CR LF, every key the
+    // load reads, empty text values where the station leaves them empty.
+    static QByteArray settingsText(const QByteArray &guide)
+    {
+        return "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\nurl=" + guide
+             + "\r\ninivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\nnoticeurl=\r\n"
+               "noticedate=2026-12-01\r\n[nb]\r\nnum=1\r\nn1name=\xd4\xe7\xb0\xb2\r\nn1nj=A\r\n"
+               "n1starttime=08:00:00\r\nn1endtime=10:00:00\r\nn1week=1\r\n";
+    }
 
     QString target() const { return dir_.filePath(QStringLiteral("settingLumo.kk")); }
     void writeOld()
@@ -81,6 +92,26 @@ void TestDownloadini::initTestCase()
     r = Reply{};
     r.body = QByteArray(int(CurlDownloader::MaxFileSize) + 1, 'x');
     server_.setReply("/huge", r);
+
+    // Complete 2xx transfers of something that is not a settings file.
+    r = Reply{};
+    server_.setReply("/empty", r);
+    r.body = "<!DOCTYPE html>\n<html><head><title>Login</title></head><body><form action=\"/login\">"
+             "[config] Please sign in</form></body></html>\n";
+    server_.setReply("/portal", r);
+    r.body = QByteArray("\x80\xff\xfe[config]\r\n\x00\x81", 11);
+    server_.setReply("/garbage", r);
+    // The connection closes in the programme table: nothing tells the transfer it was short.
+    r.body = newCopy_;
+    r.mode = Reply::Mode::CutOff;
+    r.withLength = false;
+    r.cutAfter = int(newCopy_.indexOf("n1endtime"));
+    server_.setReply("/cut-no-length", r);
+    // The same file with its GBK text spoilt: one byte of a double-byte character.
+    r = Reply{};
+    r.body = newCopy_;
+    r.body.replace("\xd4\xe7", "\xd4");
+    server_.setReply("/bad-gbk", r);
 }
 
 void TestDownloadini::fetch_data()
@@ -99,6 +130,11 @@ void TestDownloadini::fetch_data()
     QTest::newRow("redirect to file:") << server_.url(QStringLiteral("/to-file")) << false;
     QTest::newRow("larger than any settings file") << server_.url(QStringLiteral("/huge")) << false;
     QTest::newRow("not http") << QStringLiteral("file:///etc/hostname") << false;
+    QTest::newRow("empty 200") << server_.url(QStringLiteral("/empty")) << false;
+    QTest::newRow("captive portal page") << server_.url(QStringLiteral("/portal")) << false;
+    QTest::newRow("garbage bytes") << server_.url(QStringLiteral("/garbage")) << false;
+    QTest::newRow("cut short without a length") << server_.url(QStringLiteral("/cut-no-length")) << false;
+    QTest::newRow("invalid GBK") << server_.url(QStringLiteral("/bad-gbk")) << false;
     QTest::newRow("empty address") << QString() << false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,18 +18,23 @@ LoopbackHttpServer::~LoopbackHttpServer()
     stop();
 }
 
-bool LoopbackHttpServer::start()
+bool LoopbackHttpServer::start(quint16 port)
 {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0)
+    if (listenFd_ < 0) {
+        error_ = QString::fromLocal8Bit(strerror(errno));
         return false;
+    }
     int one = 1;
     ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(port);
     if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) {
+        error_ = QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
+                     .arg(port ? QString::number(port) : QStringLiteral("<free port>"),
+                          QString::fromLocal8Bit(strerror(errno)));
         ::close(listenFd_);
         listenFd_ = -1;
         return false;
@@ -164,33 +170,20 @@ void LoopbackHttpServer::serve(int fd)
     }
 
     if (!stopping_ && !req.method.isEmpty()) {
-        QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n"
-                          + "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n"
-                          + "Connection: close\r\n" + reply.extraHeaders + "\r\n";
-        switch (reply.mode) {
-        case Reply::Mode::Normal:
-            sendAll(fd, (answer + reply.body).constData(), size_t(answer.size() + reply.body.size()));
-            break;
-        case Reply::Mode::CutOff:
-            answer += reply.body.left(reply.cutAfter);
-            sendAll(fd, answer.constData(), size_t(answer.size()));
-            break;
-        case Reply::Mode::NeverAnswer:
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
+        if (reply.chunked)
+            answer += "Transfer-Encoding: chunked\r\n";
+        else if (reply.withLength)
+            answer += "Content-Length: " + QByteArray::number(reply.body.size() * reply.repeat) + "\r\n";
+        answer += "Connection: close\r\n" + reply.extraHeaders + "\r\n";
+        if (reply.mode == Reply::Mode::NeverAnswer) {
             while (waitOrStop(20)) {
                 char buf[256];
                 if (::recv(fd, buf, sizeof buf, MSG_DONTWAIT) == 0)
                     break; // the client gave up
             }
-            break;
-        case Reply::Mode::Slow: {
-            answer += reply.body;
-            const qsizetype chunk = 16;
-            for (qsizetype i = 0; i < answer.size() && waitOrStop(reply.delayMs); i += chunk) {
-                if (!sendAll(fd, answer.constData() + i, size_t(std::min(chunk, answer.size() - i))))
-                    break;
-            }
-            break;
-        }
+        } else if (sendAll(fd, answer.constData(), size_t(answer.size()))) {
+            sendBody(fd, reply);
         }
     }
 
@@ -198,4 +191,28 @@ void LoopbackHttpServer::serve(int fd)
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
     clientFds_.erase(std::remove(clientFds_.begin(), clientFds_.end(), fd), clientFds_.end());
+}
+
+bool LoopbackHttpServer::sendBody(int fd, const Reply &reply)
+{
+    // The body's bytes as they go out, in pieces of `step`; CutOff stops early.
+    const qint64 total = reply.body.size() * reply.repeat;
+    const qint64 limit = reply.mode == Reply::Mode::CutOff ? std::min<qint64>(reply.cutAfter, total) : total;
+    const qint64 step = reply.mode == Reply::Mode::Slow ? std::max(reply.chunk, 1) : 65536;
+    const qint64 blockSize = reply.body.size();
+    for (qint64 sent = 0; sent < limit && !stopping_;) {
+        if (reply.mode == Reply::Mode::Slow && !waitOrStop(reply.delayMs))
+            return false;
+        const qint64 offset = sent % blockSize;
+        const qint64 n = std::min({step, limit - sent, blockSize - offset});
+        QByteArray piece = reply.body.mid(offset, n);
+        if (reply.chunked)
+            piece = QByteArray::number(n, 16) + "\r\n" + piece + "\r\n";
+        if (!sendAll(fd, piece.constData(), size_t(piece.size())))
+            return false;
+        sent += n;
+    }
+    if (reply.chunked && reply.mode != Reply::Mode::CutOff)
+        return sendAll(fd, "0\r\n\r\n", 5);
+    return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for tests of the real HTTP client. It
 // runs in threads of its own, so a client on the test's thread may block on it.
-// Each path is programmed with what the server does: a status and body, a body
-// cut off before its Content-Length, no answer at all, or a slow answer.
+// Each path is programmed with what the server does: a status and body, with or
+// without a Content-Length, plain or chunked, cut off, no answer at all, a slow
+// or dripping answer, or a long body repeated from a small block.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -19,15 +20,19 @@ public:
     struct Reply {
         enum class Mode {
             Normal,      // status line, headers, whole body, then close
-            CutOff,      // full Content-Length, but only cutAfter bytes of the body, then close
+            CutOff,      // only cutAfter bytes of the body, then close (with a length: the full one)
             NeverAnswer, // read the request and hold the connection without a byte
-            Slow,        // the whole answer, one chunk every delayMs
+            Slow,        // the whole answer, `chunk` bytes every delayMs
         };
         int status = 200;
         QByteArray body;
         Mode mode = Mode::Normal;
         int cutAfter = 0;
         int delayMs = 0;
+        int chunk = 16;          // Slow: bytes per step (1: a drip)
+        bool withLength = true;  // false: no Content-Length, the close ends the body
+        bool chunked = false;    // Transfer-Encoding: chunked (no length); CutOff ends without the last chunk
+        qint64 repeat = 1;       // the body is `repeat` copies of `body`, sent as they are made
         QByteArray extraHeaders; // "Name: value\r\n" lines
     };
     struct Request {
@@ -38,8 +43,10 @@ public:
     LoopbackHttpServer();
     ~LoopbackHttpServer(); // stops: closes every connection and joins the threads
 
-    // Starts listening on 127.0.0.1 at a free port; false if that failed.
-    bool start();
+    // Starts listening on 127.0.0.1 at a free port, or at `port` when given;
+    // false if that failed (errorString() says why, e.g. the port is taken).
+    bool start(quint16 port = 0);
+    QString errorString() const { return error_; }
     void stop();
     quint16 port() const { return port_; }
     QString url(const QString &path) const;
@@ -54,9 +61,11 @@ private:
     void serve(int fd);
     bool sendAll(int fd, const char *data, size_t size);
     bool waitOrStop(int ms); // false when stopping
+    bool sendBody(int fd, const Reply &reply);
 
     int listenFd_ = -1;
     quint16 port_ = 0;
+    QString error_;
     std::atomic<bool> stopping_{false};
     std::thread acceptThread_;
     mutable std::mutex mutex_;
