@@ -22,25 +22,27 @@ QString ProgrammeKey(int i, const char *suffix)
 bool LoadSchedule(PlayerState &state, qint16 count, const ReaderChannels &io)
 {
     state.Schedule = QVector<ScheduleEntry>(std::max<int>(count, 0));
-    const QString &file = state.SettingsFile;
+    // Five keys a programme: the file is decoded once for the whole table.
+    SettingsReader reader(state.SettingsFile, io);
+    const auto read = [&](int i, const char *suffix) { return reader.read(ScheduleSection(), ProgrammeKey(i, suffix)); };
     for (int i = 1; i <= count; ++i) {
         // Each value is stored as soon as it is read, so a failure further on
         // leaves this entry half filled, as the table was read.
         ScheduleEntry &entry = state.Schedule[i - 1];
-        entry.ProgrammeName = ReadSetting(file, ScheduleSection(), ProgrammeKey(i, "name"), io);
-        entry.Presenter = ReadSetting(file, ScheduleSection(), ProgrammeKey(i, "nj"), io);
+        entry.ProgrammeName = read(i, "name");
+        entry.Presenter = read(i, "nj");
 
-        const auto start = ToDate(ReadSetting(file, ScheduleSection(), ProgrammeKey(i, "starttime"), io));
+        const auto start = ToDate(read(i, "starttime"));
         if (!start)
             return false;
         entry.StartTime = *start;
 
-        const auto end = ToDate(ReadSetting(file, ScheduleSection(), ProgrammeKey(i, "endtime"), io));
+        const auto end = ToDate(read(i, "endtime"));
         if (!end)
             return false;
         entry.EndTime = *end;
 
-        const auto week = ToInt16(ReadSetting(file, ScheduleSection(), ProgrammeKey(i, "week"), io));
+        const auto week = ToInt16(read(i, "week"));
         if (!week)
             return false;
         entry.Week = *week;

@@ -9,10 +9,10 @@ namespace {
 // from store() is a conversion failure and ends the load.
 class KeyReader {
 public:
-    KeyReader(const PlayerState &state, const SettingsHooks &hooks) : state_(state), hooks_(hooks) {}
+    KeyReader(const PlayerState &state, const SettingsHooks &hooks) : reader_(state.SettingsFile, hooks.reader) {}
     QString text(const char *section, const char *key) const
     {
-        return ReadSetting(state_.SettingsFile, QLatin1String(section), QLatin1String(key), hooks_.reader);
+        return reader_.read(QLatin1String(section), QLatin1String(key));
     }
     bool int16(const char *section, const char *key, qint16 &into) const
     {
@@ -30,8 +30,7 @@ public:
     }
 
 private:
-    const PlayerState &state_;
-    const SettingsHooks &hooks_;
+    mutable SettingsReader reader_; // the file decoded once for the whole load
 };
 
 } // namespace

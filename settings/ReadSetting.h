@@ -8,15 +8,42 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 struct ReaderChannels {
     std::function<void(const QString &)> setStatus;  // caption of Label5 on the main window
     std::function<MsgAnswer()> askMissingField;       // modal Abort/Retry/Ignore question
 };
 
-// The value text, or the empty string when the file is unreadable or the key
-// was not found (after the question was answered with Abort). Opens, scans and
-// closes the file on every call; nothing is cached.
+// The reader for the keys of one load. A load reads many keys (five for each
+// programme of the weekly table), and opening and decoding the whole file for
+// each made a large table take minutes; this reader decodes the file once and
+// answers every further key from that copy. Every answer is the one a fresh
+// scan of the file would give, questions and status texts included.
+//
+// The copy is dropped whenever the missing-field question was asked: events
+// run under that modal box, and a download finishing meanwhile may have
+// replaced the file, which the next key must then see. Keep a reader no longer
+// than the load it serves.
+class SettingsReader {
+public:
+    SettingsReader(QString path, ReaderChannels io);
+    ~SettingsReader();
+    SettingsReader(const SettingsReader &) = delete;
+    SettingsReader &operator=(const SettingsReader &) = delete;
+
+    // The value text, or the empty string when the file is unreadable or the
+    // key was not found (after the question was answered with Abort).
+    QString read(const QString &section, const QString &key);
+
+private:
+    struct Decoded;
+    QString path_;
+    ReaderChannels io_;
+    std::unique_ptr<Decoded> file_;
+};
+
+// One key read on its own: opens, scans and closes the file.
 QString ReadSetting(const QString &path, const QString &section, const QString &key,
                     const ReaderChannels &io);
 

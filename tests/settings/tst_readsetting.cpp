@@ -4,6 +4,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TestSupport.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Answers = QList<MsgAnswer>;
@@ -22,6 +23,10 @@ private slots:
     void unreadableFile_data();
     void unreadableFile();
     void questionThroughMessageBoxes();
+    void oneReaderForManyKeys_data();
+    void oneReaderForManyKeys();
+    void fileReplacedUnderTheQuestion_data();
+    void fileReplacedUnderTheQuestion();
 };
 
 void TestReadSetting::lookup_data()
@@ -172,6 +177,96 @@ void TestReadSetting::questionThroughMessageBoxes()
     ReadSetting(QStringLiteral("/nonexistent/x.kk"), QStringLiteral("config"), QStringLiteral("url"), io);
     QCOMPARE(status, QStringLiteral("配置文件节点未找到"));
     QCOMPARE(boxes.asked.size(), 2);
+}
+
+// A load reads many keys through one reader; each answer is the one a fresh
+// read of that key gives, in any order, with questions in between.
+void TestReadSetting::oneReaderForManyKeys_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("lookups"); // "section/key"
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("asked");
+
+    QTest::newRow("keys in file order and back")
+        << "basic.kk" << QStringList{"config/url", "nb/num", "config/URL", "head/early", "config/dup"} << Answers{}
+        << QStringList{"http://guide.example.com/index.htm", "2", "upper", "before", "first"} << 0;
+    QTest::newRow("a missing key between found ones")
+        << "basic.kk" << QStringList{"config/url", "config/nokey", "config/lead", "nb/url"} << Answers{MsgAnswer::Abort, MsgAnswer::Abort}
+        << QStringList{"http://guide.example.com/index.htm", "", " x", ""} << 2;
+    QTest::newRow("Ignore at the end gives that scan's last value")
+        << "eq_last.kk" << QStringList{"config/url", "config/url"} << Answers{MsgAnswer::Ignore, MsgAnswer::Ignore}
+        << QStringList{"a", "a"} << 2;
+    QTest::newRow("two sections, GBK")
+        << "gbk.kk" << QStringList{QStringLiteral("节目/n1name"), "config/notice", QStringLiteral("节目/n1nj")}
+        << Answers{} << QStringList{QStringLiteral("早间音乐"), QStringLiteral("今晚八点特别节目"), QStringLiteral("主持人甲")} << 0;
+    QTest::newRow("header cut short, then a whole section")
+        << "short_header.kk" << QStringList{"config/url", "config/url"} << Answers{} << QStringList{"", ""} << 0;
+}
+
+void TestReadSetting::oneReaderForManyKeys()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, lookups);
+    QFETCH(Answers, answers);
+    QFETCH(QStringList, expected);
+    QFETCH(int, asked);
+
+    int askedCount = 0;
+    SettingsReader reader(fixture(file), ReaderChannels{{}, [&] {
+                                              ++askedCount;
+                                              return askedCount <= answers.size() ? answers.at(askedCount - 1)
+                                                                                  : MsgAnswer::Abort;
+                                          }});
+    QStringList got;
+    for (const QString &lookup : lookups)
+        got << reader.read(lookup.section(QLatin1Char('/'), 0, 0), lookup.section(QLatin1Char('/'), 1));
+    QCOMPARE(got, expected);
+    QCOMPARE(askedCount, asked);
+}
+
+// Events run under the missing-field question, and a download that finishes
+// meanwhile replaces the file: the keys read after the question come from the
+// new file, while a Retry of the question itself still meets the end of the
+// copy it was scanning.
+void TestReadSetting::fileReplacedUnderTheQuestion_data()
+{
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<QString>("missing"); // what the question's lookup gives
+    QTest::addColumn<int>("asked");
+
+    QTest::newRow("Abort") << Answers{MsgAnswer::Abort} << "" << 1;
+    QTest::newRow("Retry sees the old end, then Abort") << Answers{MsgAnswer::Retry, MsgAnswer::Abort} << "" << 2;
+}
+
+void TestReadSetting::fileReplacedUnderTheQuestion()
+{
+    QFETCH(Answers, answers);
+    QFETCH(QString, missing);
+    QFETCH(int, asked);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settingLumo.kk"));
+    const auto write = [&](const QByteArray &bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    };
+    write("[config]\r\nurl=http://old.example.com/\r\n");
+
+    int askedCount = 0;
+    SettingsReader reader(path, ReaderChannels{{}, [&] {
+                                     if (++askedCount == 1)
+                                         write("[config]\r\nurl=http://new.example.com/\r\nnotice=new\r\n");
+                                     return askedCount <= answers.size() ? answers.at(askedCount - 1) : MsgAnswer::Abort;
+                                 }});
+    QCOMPARE(reader.read(QStringLiteral("config"), QStringLiteral("url")), QStringLiteral("http://old.example.com/"));
+    QCOMPARE(reader.read(QStringLiteral("config"), QStringLiteral("notice")), missing);
+    QCOMPARE(askedCount, asked);
+    QCOMPARE(reader.read(QStringLiteral("config"), QStringLiteral("url")), QStringLiteral("http://new.example.com/"));
+    QCOMPARE(reader.read(QStringLiteral("config"), QStringLiteral("notice")), QStringLiteral("new"));
+    QCOMPARE(askedCount, asked);
 }
 
 QTEST_GUILESS_MAIN(TestReadSetting)

@@ -1,0 +1,135 @@
+// Time to load the settings copy: the weekly table alone (LoadSchedule) and
+// the whole start-up load (LoadSettings, which ends with LoadSchedule), for
+// files with 100 to 32,767 programmes written as the station writes them (GBK,
+// CR LF). Run by hand:
+//
+//   lumo_bench_settings_load [COUNT...] [--max-seconds S]
+//
+// Each size is loaded a few times and the best run is printed; a size whose
+// first load takes longer than the bound (default 120 s) is reported as such
+// and the larger sizes are skipped.
+#include "LoadSettings.h"
+#include "Schedule.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+QByteArray SettingsFile(int count)
+{
+    QString text = QStringLiteral(
+        "[config]\r\nmmstp=http://127.0.0.1:8000/fm.mp3\r\nmmswl=http://127.0.0.1:8000/net.mp3\r\n"
+        "url=http://127.0.0.1:8000/guide.html\r\ninivol=50\r\nsoftvol=1\r\n"
+        "softdownurl=http://127.0.0.1:8000/lumoplayer-setup.html\r\nnotice=今晚八点特别节目\r\n"
+        "noticeurl=http://127.0.0.1:8000/notice.html\r\nnoticedate=2008-01-05\r\n[nb]\r\n");
+    text += QStringLiteral("num=%1\r\n").arg(count);
+    for (int i = 1; i <= count; ++i) {
+        text += QStringLiteral("n%1name=夜听\r\nn%1nj=安然\r\nn%1starttime=%2:00\r\n"
+                               "n%1endtime=%2:59\r\nn%1week=%3\r\n")
+                    .arg(i)
+                    .arg(i % 24, 2, 10, QLatin1Char('0'))
+                    .arg(i % 7);
+    }
+    return QStringEncoder("GB18030").encode(text);
+}
+
+struct Run {
+    double schedule = 0; // seconds
+    double startup = 0;
+    double startupCpu = 0; // CPU time of the whole load: the wall time less what other processes took
+};
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+Run LoadOnce(const QString &path, int count)
+{
+    const ReaderChannels io{[](const QString &) {}, [] { return MsgAnswer::Abort; }};
+    Run r;
+    {
+        PlayerState state;
+        state.SettingsFile = path;
+        QElapsedTimer t;
+        t.start();
+        if (!LoadSchedule(state, qint16(count), io) || state.Schedule.size() != count)
+            qFatal("the table did not load");
+        r.schedule = t.nsecsElapsed() / 1e9;
+    }
+    {
+        PlayerState state;
+        state.SettingsFile = path;
+        state.CurrentVersion = 1.0;
+        SettingsHooks hooks;
+        hooks.reader = io;
+        hooks.today = [] { return QDate(2026, 12, 14); };
+        hooks.loadSchedule = [&](qint16 n) { return LoadSchedule(state, n, io); };
+        QElapsedTimer t;
+        const double cpu = CpuSeconds();
+        t.start();
+        if (!LoadSettings(state, hooks) || state.Schedule.size() != count)
+            qFatal("the settings did not load");
+        r.startup = t.nsecsElapsed() / 1e9;
+        r.startupCpu = CpuSeconds() - cpu;
+    }
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QList<int> counts;
+    double maxSeconds = 120;
+    const QStringList args = app.arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--max-seconds") && i + 1 < args.size())
+            maxSeconds = args[++i].toDouble();
+        else
+            counts << args[i].toInt();
+    }
+    if (counts.isEmpty())
+        counts = {100, 1000, 3000, 32767};
+
+    QTemporaryDir dir;
+    QTextStream out(stdout);
+    out << "programmes      bytes  LoadSchedule  LoadSettings+LoadSchedule  (same, CPU)   best of 5, ms\n";
+    for (const int count : counts) {
+        const QString path = dir.filePath(QStringLiteral("settingLumo%1.kk").arg(count));
+        const QByteArray bytes = SettingsFile(count);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        f.close();
+
+        Run best = LoadOnce(path, count);
+        if (best.schedule + best.startup > maxSeconds) {
+            out << QStringLiteral("%1  %2  %3 (over the %4 s bound; larger sizes skipped)\n")
+                       .arg(count, 10).arg(bytes.size(), 9).arg(best.schedule * 1000, 12, 'f', 1).arg(maxSeconds);
+            break;
+        }
+        for (int run = 1; run < 5; ++run) {
+            const Run r = LoadOnce(path, count);
+            best.schedule = std::min(best.schedule, r.schedule);
+            best.startup = std::min(best.startup, r.startup);
+            best.startupCpu = std::min(best.startupCpu, r.startupCpu);
+        }
+        out << QStringLiteral("%1  %2  %3  %4  %5\n")
+                   .arg(count, 10).arg(bytes.size(), 9).arg(best.schedule * 1000, 12, 'f', 1)
+                   .arg(best.startup * 1000, 25, 'f', 1).arg(best.startupCpu * 1000, 11, 'f', 1);
+        out.flush();
+    }
+    return 0;
+}
