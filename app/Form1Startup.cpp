@@ -18,6 +18,7 @@
 #include "RefreshClock.h"
 #include "Rounding.h"
 #include "Schedule.h"
+#include "ServerAddress.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,7 +58,7 @@ Form1::Form1(PlayerState &state, Form1Services services, QWidget *parent)
     hooks.download = [this] { return Downloadini(state_.SettingsUrl, DataFolder() + '/' + SettingsFileName); };
     hooks.evict = [this] { services_.downloader.evict(state_.SettingsUrl); };
     hooks.loadSettings = [this] { loadSettings(); };
-    hooks.navigateGuide = [this] { WebBrowser1->Navigate(state_.GuidePageUrl); };
+    hooks.navigateGuide = [this] { WebBrowser1->Navigate(ServerAddress(state_.GuidePageUrl, ServerAddressUse::WebPage)); };
     clock_ = std::make_unique<RefreshClock>(hooks, SettingsReady);
 
     wireControls();
@@ -139,7 +140,7 @@ void Form1::Form_Load()
     services_.A1.setAutoStart(false);
     SettingsReady = Downloadini(state_.SettingsUrl, DataFolder() + '/' + SettingsFileName);
     loadSettings();
-    WebBrowser1->Navigate(state_.GuidePageUrl);
+    WebBrowser1->Navigate(ServerAddress(state_.GuidePageUrl, ServerAddressUse::WebPage));
     Timerini->start();
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {

@@ -1,5 +1,7 @@
 #include "AddressOpener.h"
 
+#include "ServerAddress.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -10,17 +12,14 @@ void DesktopAddressOpener::openTrusted(const QString &address)
 
 bool isWebAddress(const QString &address)
 {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    return !ServerAddress(address, ServerAddressUse::WebPage).isEmpty();
 }
 
 bool openDownloadedAddress(AddressOpener &opener, const QString &address)
 {
-    if (!isWebAddress(address))
+    const QString web = ServerAddress(address, ServerAddressUse::WebPage);
+    if (web.isEmpty())
         return false;
-    opener.openTrusted(address.trimmed());
+    opener.openTrusted(web);
     return true;
 }

@@ -14,8 +14,8 @@ public:
     void openTrusted(const QString &address) override;
 };
 
-// True for an absolute http or https address with a host. Addresses that come
-// from the station's server are opened only when this holds.
+// True for an address from the station's server that may be opened as a web
+// page (ServerAddress with ServerAddressUse::WebPage).
 bool isWebAddress(const QString &address);
 
 // Opens an address that came from outside (the settings file): web addresses

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Rounding.h"
+#include "ServerAddress.h"
 
 const char *const StationSiteAddress = "http://www.lumo-radio.example";
 
@@ -85,7 +86,8 @@ void PlaybackController::img_play_MouseDown(int, int, float, float)
     mark(m_view.setStopMark, false);
     if (!m_settingsReady && m_view.retrySettings)
         m_view.retrySettings();
-    m_player.setUrl(m_state.CurrentStreamUrl);
+    // The address came from the server: anything but a network stream is no stream.
+    m_player.setUrl(ServerAddress(m_state.CurrentStreamUrl, ServerAddressUse::Stream));
     m_player.play();
 }
 
