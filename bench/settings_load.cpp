@@ -9,7 +9,7 @@
 // first load takes longer than the bound (default 120 s) is reported as such
 // and the larger sizes are skipped.
 #include "LoadSettings.h"
-#include "Schedule.h"
+#include "LoadSchedule.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
