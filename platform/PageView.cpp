@@ -1,8 +1,15 @@
 #include "PageView.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QPluginLoader>
 #include <QResizeEvent>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 QString &pluginPath()
@@ -10,31 +17,84 @@ QString &pluginPath()
     static QString path;
     return path;
 }
+
+// Where the engine looks for its helper program, in its own order.
+QStringList helperCandidates()
+{
+    const QString fromEnvironment = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (!fromEnvironment.isEmpty())
+        return {fromEnvironment};
+    const QString name = QStringLiteral("/QtWebEngineProcess");
+    return {QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + name,
+            QCoreApplication::applicationDirPath() + name};
+}
 } // namespace
 
-LazyPageView::LazyPageView(QWidget *parent) : QWidget(parent) {}
+QString pageEngineUnavailableReason()
+{
+    // The engine refuses to run as root unless its sandbox was turned off by
+    // whoever started the program; the program never turns it off itself.
+    const bool sandboxOff = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")
+        || qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")
+        || QCoreApplication::arguments().contains(QStringLiteral("--no-sandbox"));
+    if ((getuid() == 0 || geteuid() == 0) && !sandboxOff)
+        return QStringLiteral("running as root with the web engine's sandbox on");
+    const QStringList helpers = helperCandidates();
+    if (std::none_of(helpers.begin(), helpers.end(), [](const QString &path) { return QFileInfo::exists(path); }))
+        return QStringLiteral("no web engine helper at ") + helpers.join(QStringLiteral(", "));
+    return {};
+}
+
+LazyPageView::LazyPageView(QWidget *parent) : QWidget(parent)
+{
+    releaseTimer_.setSingleShot(true);
+    releaseTimer_.setInterval(DefaultReleaseDelayMs);
+    connect(&releaseTimer_, &QTimer::timeout, this, &LazyPageView::release);
+}
 
 void LazyPageView::setPluginPath(const QString &path) { pluginPath() = path; }
+
+bool LazyPageView::showsNote() const
+{
+    return note_ && !note_->isHidden();
+}
 
 void LazyPageView::Navigate(const QString &url)
 {
     pending_ = url;
     navigated_ = true;
-    if (view_)
-        view_->Navigate(url);
+    if (!view_)
+        return;
+    if (lost_) {
+        // The renderer died: navigating starts a new one.
+        lost_ = false;
+        note_->hide();
+        widget_->show();
+    }
+    view_->Navigate(url);
 }
 
 void LazyPageView::Refresh()
 {
-    if (view_)
+    if (view_ && lost_)
+        Navigate(pending_);
+    else if (view_)
         view_->Refresh();
 }
 
 void LazyPageView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!triedLoading_)
+    releaseTimer_.stop();
+    if (!view_ && !pluginFailed_)
         load();
+}
+
+void LazyPageView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (view_)
+        releaseTimer_.start();
 }
 
 void LazyPageView::resizeEvent(QResizeEvent *event)
@@ -42,27 +102,69 @@ void LazyPageView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (widget_)
         widget_->setGeometry(rect());
+    if (note_)
+        note_->setGeometry(rect());
 }
 
 void LazyPageView::load()
 {
-    triedLoading_ = true;
+    const QString unavailable = pageEngineUnavailableReason();
+    if (!unavailable.isEmpty()) {
+        qWarning("guide page not shown: %s", qPrintable(unavailable));
+        pluginFailed_ = true;
+        showNote();
+        return;
+    }
     QString file = pluginPath();
     if (file.isEmpty())
         file = QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/liblumo_webpane.so");
     QPluginLoader loader(file);
     auto *factory = qobject_cast<PageViewFactory *>(loader.instance());
-    if (!factory)
-        return; // no web engine here: the pane stays blank
-    widget_ = factory->createPageView(this);
+    if (factory)
+        widget_ = factory->createPageView(this, [this] { engineLost(); });
     view_ = dynamic_cast<PageView *>(widget_);
     if (!view_) {
         delete widget_;
         widget_ = nullptr;
+        pluginFailed_ = true;
+        showNote();
         return;
     }
+    lost_ = false;
+    if (note_)
+        note_->hide();
     widget_->setGeometry(rect());
     widget_->show();
     if (navigated_)
         view_->Navigate(pending_);
+}
+
+void LazyPageView::release()
+{
+    // The hidden window keeps no page: the renderer ends with it, and the
+    // next show navigates anew.
+    delete widget_;
+    widget_ = nullptr;
+    view_ = nullptr;
+    lost_ = false;
+}
+
+void LazyPageView::engineLost()
+{
+    lost_ = true;
+    if (widget_)
+        widget_->hide();
+    showNote();
+}
+
+void LazyPageView::showNote()
+{
+    if (!note_) {
+        note_ = new QLabel(QStringLiteral("网页暂时无法显示"), this);
+        note_->setObjectName(QStringLiteral("pageNote"));
+        note_->setAlignment(Qt::AlignCenter);
+        note_->setGeometry(rect());
+    }
+    note_->show();
+    note_->raise();
 }

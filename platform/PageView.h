@@ -1,10 +1,16 @@
 #pragma once
 // The guide page pane (WebBrowser1). The web engine is heavy, and the player
 // lives hidden in the tray most of its life, so the real view lives in a plugin
-// that is loaded the first time the pane is shown.
+// that is loaded the first time the pane is shown, and is let go again when
+// the window has stayed hidden for a while.
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <QtPlugin>
+
+#include <functional>
+
+class QLabel;
 
 class PageView {
 public:
@@ -14,16 +20,26 @@ public:
 };
 
 // What the web pane plugin offers: a view widget that is also a PageView.
+// engineLost is called when the page's renderer has gone (crashed or killed);
+// the view shows nothing until it is navigated again.
 class PageViewFactory {
 public:
     virtual ~PageViewFactory() = default;
-    virtual QWidget *createPageView(QWidget *parent) = 0;
+    virtual QWidget *createPageView(QWidget *parent, std::function<void()> engineLost) = 0;
 };
-#define LumoPageViewFactory_iid "org.lumo.player.PageViewFactory/1.0"
+#define LumoPageViewFactory_iid "org.lumo.player.PageViewFactory/1.1"
 Q_DECLARE_INTERFACE(PageViewFactory, LumoPageViewFactory_iid)
+
+// Why the web engine cannot be started in this process; empty when it can.
+// The engine ends the whole process when it is started as root with its
+// sandbox on, or when its helper program is missing: the pane must never try.
+QString pageEngineUnavailableReason();
 
 // The pane as the main window holds it: a blank placeholder until it is first
 // shown, then the plugin's view. A Navigate made earlier is honoured then.
+// Where the engine cannot run (see above, or the plugin does not load, or the
+// page's renderer died) the pane shows a short note instead and the rest of
+// the program goes on; the next Navigate tries the page again.
 class LazyPageView final : public QWidget, public PageView {
     Q_OBJECT
 public:
@@ -32,20 +48,32 @@ public:
     void Refresh() override;
 
     bool isLoaded() const { return view_ != nullptr; }
+    bool showsNote() const;
     QString pendingUrl() const { return pending_; }
     // Where the plugin is looked for; the default is <program folder>/plugins.
     static void setPluginPath(const QString &path);
+    // How long the pane stays hidden before its view is let go (the engine's
+    // renderer and the page's memory with it); the next show loads it anew.
+    void setReleaseDelay(int ms) { releaseTimer_.setInterval(ms); }
+    static constexpr int DefaultReleaseDelayMs = 30000;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void load();
+    void release();
+    void showNote();
+    void engineLost();
 
     QWidget *widget_ = nullptr;
     PageView *view_ = nullptr;
+    QLabel *note_ = nullptr;
     QString pending_;
     bool navigated_ = false;
-    bool triedLoading_ = false;
+    bool pluginFailed_ = false; // the engine cannot run here: never try again
+    bool lost_ = false;         // the renderer died: the next Navigate reloads
+    QTimer releaseTimer_;
 };

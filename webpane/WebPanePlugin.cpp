@@ -4,15 +4,25 @@
 #include <QObject>
 #include <QQuickWindow>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <functional>
 
 namespace {
 
 class WebPane final : public QWebEngineView, public PageView {
 public:
-    explicit WebPane(QWidget *parent) : QWebEngineView(parent)
+    WebPane(QWidget *parent, std::function<void()> engineLost) : QWebEngineView(parent)
     {
         setContextMenuPolicy(Qt::NoContextMenu);
+        // A renderer that crashed or was killed leaves the view dead until
+        // the next load, which starts a new one.
+        connect(page(), &QWebEnginePage::renderProcessTerminated, this,
+                [engineLost](QWebEnginePage::RenderProcessTerminationStatus status) {
+                    if (status != QWebEnginePage::NormalTerminationStatus)
+                        engineLost();
+                });
     }
     void Navigate(const QString &url) override { load(QUrl::fromUserInput(url)); }
     void Refresh() override { reload(); }
@@ -25,7 +35,7 @@ class WebPanePlugin final : public QObject, public PageViewFactory {
     Q_PLUGIN_METADATA(IID LumoPageViewFactory_iid)
     Q_INTERFACES(PageViewFactory)
 public:
-    QWidget *createPageView(QWidget *parent) override
+    QWidget *createPageView(QWidget *parent, std::function<void()> engineLost) override
     {
         // The program made no OpenGL context at start (it would cost a tray
         // program tens of megabytes for nothing), so the page is composed in
@@ -38,7 +48,7 @@ public:
             return true;
         }();
         Q_UNUSED(softwareOnce);
-        return new WebPane(parent);
+        return new WebPane(parent, std::move(engineLost));
     }
 };
 
