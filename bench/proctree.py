@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Process-tree figures for bench/run, read from /proc.
 
-    proctree.py snapshot PID            one JSON line: the tree's pids, Pss (KiB,
-                                        sum of smaps_rollup), context switches of
+    proctree.py snapshot PID            one JSON line: the tree's pids, Pss and Rss
+                                        (KiB, sums of smaps_rollup: Rss counts a
+                                        shared library in every process of the tree,
+                                        Pss shares it out), threads, context switches of
                                         all threads, utime+stime (clock ticks),
                                         per-thread context switches
-    proctree.py rate BEFORE AFTER SECS  JSON: wakeups/s, % of one core, and the
-                                        threads that switched most
+    proctree.py rate BEFORE AFTER SECS  JSON: wakeups/s, % of one core, Pss, Rss and
+                                        threads at the end, and the threads that
+                                        switched most
     proctree.py mappings PID [N]        the N largest Pss by mapped file over the tree
     proctree.py stats V...              "median min max" of the numbers given
     proctree.py quiet-settings FILE     rewrites a demo settings file (GBK) so that
@@ -58,11 +61,14 @@ def read(path):
 
 def snapshot(pid):
     pids = tree(pid)
-    pss = ctxt = ticks = 0
+    pss = rss = ctxt = ticks = nthreads = 0
     threads = collections.Counter()
     for p in pids:
-        m = re.search(r"^Pss:\s+(\d+)", read("/proc/%d/smaps_rollup" % p), re.M)
+        rollup = read("/proc/%d/smaps_rollup" % p)
+        m = re.search(r"^Pss:\s+(\d+)", rollup, re.M)
         pss += int(m.group(1)) if m else 0
+        m = re.search(r"^Rss:\s+(\d+)", rollup, re.M)
+        rss += int(m.group(1)) if m else 0
         s = read("/proc/%d/stat" % p)
         if s:
             f = s[s.rindex(")") + 2:].split()
@@ -72,13 +78,14 @@ def snapshot(pid):
             tasks = os.listdir("/proc/%d/task" % p)
         except OSError:
             tasks = []
+        nthreads += len(tasks)
         for t in tasks:
             st = read("/proc/%d/task/%s/status" % (p, t))
             n = sum(int(v) for v in re.findall(r"^(?:non)?voluntary_ctxt_switches:\s+(\d+)", st, re.M))
             ctxt += n
             name = read("/proc/%d/task/%s/comm" % (p, t)).strip()
             threads["%s[%s]/%s" % (pname, p, name)] += n
-    return {"pids": pids, "pss_kib": pss, "ctxt": ctxt, "ticks": ticks, "threads": threads,
+    return {"pids": pids, "pss_kib": pss, "rss_kib": rss, "nthreads": nthreads, "ctxt": ctxt, "ticks": ticks, "threads": threads,
             "hz": os.sysconf("SC_CLK_TCK")}
 
 
@@ -90,7 +97,8 @@ def rate(before, after, secs):
     top = [(k, round(v / secs, 2)) for k, v in diff.most_common(4) if v > 0]
     return {"wakeups_per_s": (a["ctxt"] - b["ctxt"]) / secs,
             "cpu_percent": 100.0 * (a["ticks"] - b["ticks"]) / a["hz"] / secs,
-            "pss_mib": a["pss_kib"] / 1024.0, "top_threads": top, "pids": len(a["pids"])}
+            "pss_mib": a["pss_kib"] / 1024.0, "rss_mib": a["rss_kib"] / 1024.0,
+            "threads": a["nthreads"], "top_threads": top, "pids": len(a["pids"])}
 
 
 def mappings(pid, n):
