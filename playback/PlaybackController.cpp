@@ -4,8 +4,7 @@
 
 #include "Rounding.h"
 #include "ServerAddress.h"
-
-const char *const StationSiteAddress = "http://www.lumo-radio.example";
+#include "Station.h"
 
 namespace {
 

@@ -26,9 +26,6 @@ struct PlaybackView {
 // least two digits. Negative or undefined positions read 00:00.
 QString FormatElapsed(double seconds);
 
-// The station's web site; Timer4 shows it in capitals in the information line.
-extern const char *const StationSiteAddress;
-
 class PlaybackController : public QObject {
     Q_OBJECT
 public:

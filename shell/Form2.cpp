@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "Fonts.h"
 #include "Rounding.h"
+#include "Station.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -21,7 +22,6 @@
 
 namespace {
 
-const char *const SiteUrl = "https://www.lumo.example/";
 const char *const MailUser = "play@lumo.example";
 
 // The introduction: the station's net-radio channel, its programmes and its
@@ -234,7 +234,7 @@ Form2 *Form2::Loaded() { return g_loaded; }
 void Form2::SetMainWindow(QWidget *form1) { g_mainWindow = form1; }
 void Form2::SetOpener(AddressOpener *opener) { g_opener = opener; }
 QIcon Form2::TrayIcon() const { return m_icon; }
-QString Form2::SiteAddress() { return QString::fromLatin1(SiteUrl); }
+QString Form2::SiteAddress() { return QString::fromLatin1(StationSiteAddress); }
 QString Form2::MailAddress() { return QString::fromLatin1(MailUser); }
 
 QPoint Form2::CentredPosition(const QSize &screenPixels)

@@ -109,7 +109,7 @@ void PlaybackStationTest::playAndStopRequests()
     // The elapsed time follows the player's position.
     QTRY_VERIFY_WITH_TIMEOUT(w.label8 >= QStringLiteral("00:01"), 5000);
     // The site address replaces the title within 3.5 seconds.
-    QTRY_COMPARE_WITH_TIMEOUT(w.label5, QString::fromLatin1(StationSiteAddress).toUpper(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.label5, QStringLiteral("HTTP://LUMO.EXAMPLE/"), 5000);
 
     // A second play request while one is in force changes nothing, even when
     // another stream has been made current meanwhile.

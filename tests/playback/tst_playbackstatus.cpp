@@ -110,7 +110,7 @@ void PlaybackStatusTest::unreadableTitleKeepsThePreviousOne()
     A1.enter(3);
     QCOMPARE(w.label5, QStringLiteral("标题：旧节目"));
 
-    w.label5 = QStringLiteral("HTTP://WWW.LUMO-RADIO.EXAMPLE");
+    w.label5 = QStringLiteral("HTTP://LUMO.EXAMPLE/");
     A1.title.reset();
     A1.titleThrows = throws;
     A1.enter(3);
@@ -219,8 +219,7 @@ void PlaybackStatusTest::informationLineShowsSiteInCapitals()
     Window w;
     PlaybackController c(A1, ps, nplay, ready, w.view());
     c.Timer4_Timer();
-    QCOMPARE(w.label5, QString::fromLatin1(StationSiteAddress).toUpper());
-    QVERIFY(w.label5.startsWith(QLatin1String("HTTP://")));
+    QCOMPARE(w.label5, QStringLiteral("HTTP://LUMO.EXAMPLE/"));
 }
 
 QTEST_MAIN(PlaybackStatusTest)

@@ -71,8 +71,8 @@ void TestForm2::clicks_data()
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QString>("opens");       // "" = nothing
-    const QString site = Form2::SiteAddress();
-    const QString mail = QStringLiteral("mailto:") + Form2::MailAddress();
+    const QString site = QStringLiteral("http://lumo.example/");
+    const QString mail = QStringLiteral("mailto:play@lumo.example");
 
     QTest::newRow("banner, left") << "Image1" << Qt::LeftButton << false << site;
     QTest::newRow("banner, right") << "Image1" << Qt::RightButton << false << site;
