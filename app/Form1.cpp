@@ -23,6 +23,9 @@ QLabel *makeLabel(const QString &name, const QRect &place, const QString &text, 
     label->setObjectName(name);
     label->setGeometry(place);
     label->setAttribute(Qt::WA_TranslucentBackground);
+    // Titles and settings texts come from the station: shown as they are,
+    // never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(SansFont(9));
     return label;
 }

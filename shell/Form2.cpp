@@ -54,6 +54,7 @@ public:
         setObjectName(name);
         setGeometry(place);
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setTextFormat(Qt::PlainText); // addresses and names are shown as written
         setFont(SansFont(9));
     }
     std::function<void()> onPress;

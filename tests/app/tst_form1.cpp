@@ -7,6 +7,7 @@
 #include "Form1.h"
 #include "Form2.h"
 #include "HotSpot.h"
+#include "IcecastStation.h"
 #include "MpvPlayer.h"
 #include "PageView.h"
 #include "PlaybackController.h"
@@ -15,12 +16,15 @@
 #include "StaticWebServer.h"
 #include "XvfbDesktop.h"
 #include "fmenu.h"
+#include "msgForm.h"
+#include "NoticePopup.h"
 #include "modSystray.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTest>
@@ -36,12 +40,13 @@ QByteArray gbk(const QString &text)
 }
 
 // The settings file as the station writes it: GBK, CR LF.
-QByteArray settingsText(const QString &noticeDate, int softvol = 1)
+QByteArray settingsText(const QString &noticeDate, int softvol = 1,
+                        const QString &netStream = QStringLiteral("http://127.0.0.1:9/net.mp3"))
 {
     const QStringList lines = {
         "[config]",
         "mmstp=http://127.0.0.1:9/fm.mp3",
-        "mmswl=http://127.0.0.1:9/net.mp3",
+        "mmswl=" + netStream,
         "url=http://127.0.0.1:9/guide.html",
         "inivol=50",
         QStringLiteral("softvol=%1").arg(softvol),
@@ -72,6 +77,44 @@ public:
         return script.ask(text, title, buttons, icon, owner);
     }
 };
+
+// How wide the ink of a text is: the columns between the first and the last
+// painted pixel.
+int inkWidth(const QImage &image)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The ink of what a label shows.
+int labelInk(QLabel *label)
+{
+    QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    label->render(&image, {}, {}, QWidget::DrawChildren);
+    return inkWidth(image);
+}
+
+// The ink of the text drawn character for character in the label's font.
+int plainInk(const QString &text, const QFont &font)
+{
+    QImage image(800, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(10, 30), text);
+    painter.end();
+    return inkWidth(image);
+}
 
 struct Rig {
     PlayerState state;
@@ -281,6 +324,69 @@ private slots:
         QVERIFY(!rig.form.Timerini->isActive());
         QVERIFY(rig.form.IsUnloaded());
     }
+
+    // Between two titles the information line names the station's site, in
+    // capitals and whole: it fits the line in the window's own font.
+    void siteAddressFitsTheInformationLine()
+    {
+        g_settingsHost = QStringLiteral("127.0.0.1:9");
+        Rig rig;
+        rig.form.Form_Load();
+        rig.form.Playback()->Timer4_Timer();
+        QCOMPARE(rig.form.Label5->text(), QStringLiteral("HTTP://LUMO.EXAMPLE/"));
+        const int advance = rig.form.Label5->fontMetrics().horizontalAdvance(rig.form.Label5->text());
+        QVERIFY2(advance <= rig.form.Label5->width(),
+                 qPrintable(QStringLiteral("%1 px wide in a %2 px line").arg(advance).arg(rig.form.Label5->width())));
+        QCOMPARE(rig.form.Label5->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    }
+
+    // Titles from the stream and texts from the settings are shown as they
+    // are written: markup in them is text, not formatting.
+    void stationTextsShowAsWritten_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("bold tag") << QStringLiteral("Song <b>x</b>");
+        QTest::newRow("entity") << QStringLiteral("AC/DC &lt;3");
+        QTest::newRow("picture tag") << QStringLiteral("<img src=x>");
+        QTest::newRow("italic Chinese") << QStringLiteral("<i>新闻</i>");
+    }
+    void stationTextsShowAsWritten()
+    {
+        QFETCH(QString, title);
+        if (!m_station) {
+            m_station = std::make_unique<IcecastStation>();
+            QVERIFY2(m_station->ok(), qPrintable(m_station->errorString()));
+        }
+        const QString net = m_station->url(IcecastStation::NetMount);
+        QVERIFY(m_station->writeWebFile("settingLumo.txt", settingsText("2026-12-13", 1, net)));
+        QVERIFY(m_station->setTitle(IcecastStation::NetMount, title));
+        g_settingsHost = QStringLiteral("127.0.0.1:%1").arg(m_station->port());
+
+        Rig rig;
+        rig.form.Form_Load();
+        QCOMPARE(rig.state.CurrentStreamUrl, net);
+        rig.form.img_play_MouseDown(0, 0, 0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.player.getItemInfo(QStringLiteral("Title")).value_or(QString()), title, 15000);
+        // Once the title is in, the next Playing report puts it in the line.
+        rig.form.Playback()->A1_PlayStateChange(int(PlayState::Playing));
+        const QString line = QStringLiteral("标题：") + title;
+        QCOMPARE(rig.form.Label5->text(), line);
+        const int expected = plainInk(line, rig.form.Label5->font());
+        QVERIFY(expected < rig.form.Label5->width()); // nothing cut off to compare
+        QVERIFY2(qAbs(labelInk(rig.form.Label5) - expected) <= 2,
+                 qPrintable(QStringLiteral("ink %1 px, text %2 px").arg(labelInk(rig.form.Label5)).arg(expected)));
+
+        // The same text as a programme announcement in the pop-up.
+        rig.form.Notices()->show(title);
+        QLabel *popupText = rig.form.Notices()->form()->Label1;
+        QCOMPARE(popupText->text(), title);
+        const int popupExpected = plainInk(title, popupText->font());
+        QVERIFY2(qAbs(labelInk(popupText) - popupExpected) <= 2,
+                 qPrintable(QStringLiteral("ink %1 px, text %2 px").arg(labelInk(popupText)).arg(popupExpected)));
+    }
+
+private:
+    std::unique_ptr<IcecastStation> m_station; // started by the first test that plays
 };
 
 int main(int argc, char *argv[])
