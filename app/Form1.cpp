@@ -30,13 +30,6 @@ QLabel *makeLabel(const QString &name, const QRect &place, const QString &text, 
     return label;
 }
 
-QCursor handCursor()
-{
-    static const QCursor hand =
-        LoadCursorFromFile(ResFile(QStringLiteral("hand.cur"))).value_or(QCursor(Qt::PointingHandCursor));
-    return hand;
-}
-
 } // namespace
 
 void Form1::buildControls()
@@ -58,8 +51,8 @@ void Form1::buildControls()
 
     img_play = new HotSpot(QStringLiteral("img_play"), {33, 45, 33, 33}, this);
     img_stop = new HotSpot(QStringLiteral("img_stop"), {80, 45, 33, 34}, this);
-    img_play->setCursor(handCursor());
-    img_stop->setCursor(handCursor());
+    img_play->setCursor(HandCursor());
+    img_stop->setCursor(HandCursor());
     img_play->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     img_stop->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -78,10 +71,10 @@ void Form1::buildControls()
     voldot->setPixmap(QPixmap(ResFile(QStringLiteral("voldot.png"))));
 
     Image1 = new HotSpot(QStringLiteral("Image1"), {272, 80, 25, 17}, this);
-    Image1->setCursor(handCursor());
+    Image1->setCursor(HandCursor());
     Image1->setToolTip(QStringLiteral("关于Lumo网络电台"));
     Image4 = new HotSpot(QStringLiteral("Image4"), {304, 80, 17, 17}, this);
-    Image4->setCursor(handCursor());
+    Image4->setCursor(HandCursor());
     Image4->setToolTip(QStringLiteral("刷新"));
 
     WebBrowser1 = new LazyPageView(this);
@@ -121,4 +114,9 @@ void Form1::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), QColor(46, 96, 140));
     else
         painter.drawPixmap(0, 0, background_); // the rows below 281 fall outside the window
+}
+
+void Form1::playNetRadio()
+{
+    fmenu_->wldt_Click();
 }

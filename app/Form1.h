@@ -5,6 +5,7 @@
 // in the playback, settings, schedule and shell libraries.
 #include "PlayerState.h"
 
+#include "NoticeLogic.h"
 #include "fmenu.h"
 #include "modSystray.h"
 
@@ -43,7 +44,7 @@ struct Form1Services {
     const Clock &clock;
 };
 
-class Form1 final : public QWidget, public FmenuHost, public TrayMouseTarget {
+class Form1 final : public QWidget, public FmenuHost, public TrayMouseTarget, public NetRadioSwitch {
     Q_OBJECT
 public:
     Form1(PlayerState &state, Form1Services services, QWidget *parent = nullptr);
@@ -96,6 +97,9 @@ public:
     void showMainWindow() override;
     void showAbout() override;
     void exitProgram() override;
+
+    // NetRadioSwitch: a "play" notice picks the net radio as the channel menu does.
+    void playNetRadio() override;
 
     // Controls.
     HotSpot *Image2, *Image3, *img_play, *img_stop, *voldot, *Image1, *Image4;

@@ -12,6 +12,7 @@
 #include "PlaybackController.h"
 #include "RefreshClock.h"
 #include "Rounding.h"
+#include "Tray.h"
 #include "VolumeKnob.h"
 
 #include <QCursor>
@@ -23,8 +24,6 @@
 namespace {
 // The business line shown by the title strip's contact box.
 const QString BusinessPhone = QStringLiteral("010-8888 6666");
-constexpr int WM_LBUTTONDOWN = 513;
-constexpr int WM_RBUTTONDOWN = 516;
 } // namespace
 
 void Form1::wireControls()
@@ -68,7 +67,7 @@ void Form1::Form_MouseMove(int, int, float x, float)
 {
     // The main window's scale is pixels, so x is the message number as it came.
     const auto n = RoundHalfEven(x);
-    if (n == WM_LBUTTONDOWN) {
+    if (n == Tray::LeftButtonDown) {
         if (nshow == 0) {
             show();
             raise();
@@ -78,7 +77,7 @@ void Form1::Form_MouseMove(int, int, float x, float)
             hide();
             nshow = 0;
         }
-    } else if (n == WM_RBUTTONDOWN) {
+    } else if (n == Tray::RightButtonDown) {
         fmenu_->menu()->popup(QCursor::pos());
     }
 }
@@ -90,11 +89,7 @@ void Form1::ButtonEx1_MouseDown(int, int, float, float)
 
 void Form1::Image1_Click()
 {
-    Form2::SetMainWindow(this);
-    Form2 *about = Form2::Load();
-    about->show();
-    about->raise();
-    setEnabled(false); // until the About window closes
+    showAbout();
 }
 
 void Form1::Image2_MouseDown(int button, int, float, float)
@@ -154,8 +149,11 @@ void Form1::showMainWindow()
 
 void Form1::showAbout()
 {
+    // From the brand mark and from the tray menu alike: the main window takes
+    // no input until the About window closes and gives it back.
     Form2::SetMainWindow(this);
     Form2 *about = Form2::Load();
     about->show();
     about->raise();
+    setEnabled(false);
 }

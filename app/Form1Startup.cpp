@@ -37,8 +37,7 @@ Form1::Form1(PlayerState &state, Form1Services services, QWidget *parent)
 {
     buildControls();
     fmenu_ = std::make_unique<fmenu>(state_, *this);
-    notices_ = std::make_unique<NoticePopup>(state_, services_.opener, services_.boxes,
-                                             [this] { fmenu_->wldt_Click(); });
+    notices_ = std::make_unique<NoticePopup>(state_, services_.opener, services_.boxes, *this);
 
     PlaybackView view;
     view.setPlayMark = [this](bool lit) { img_play->setPixmap(lit ? P_b1->pixmap() : Picture1->pixmap()); };
@@ -116,9 +115,7 @@ void Form1::retrySettings()
 
 QPoint Form1::CentredPlaceTwips(double screenWidthTwips, double screenHeightTwips)
 {
-    const double sw = double(RoundHalfEven(screenWidthTwips));
-    const double sh = double(RoundHalfEven(screenHeightTwips));
-    return QPoint(int(RoundHalfEven((sw - WidthTwips) / 2.0)), int(RoundHalfEven((sh - HeightTwips) / 2.0)));
+    return CentredTwips(screenWidthTwips, screenHeightTwips, WidthTwips, HeightTwips);
 }
 
 int Form1::LeftTwips() const
@@ -144,10 +141,8 @@ void Form1::Form_Load()
     Timerini->start();
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QPoint place = CentredPlaceTwips(screen->geometry().width() * double(TwipsPerPixel),
-                                               screen->geometry().height() * double(TwipsPerPixel));
-        move(int(RoundHalfEven(place.x() / double(TwipsPerPixel))),
-             int(RoundHalfEven(place.y() / double(TwipsPerPixel))));
+        move(TwipsToPixels(CentredPlaceTwips(screen->geometry().width() * double(TwipsPerPixel),
+                                             screen->geometry().height() * double(TwipsPerPixel))));
     }
     AddTrayIcon(this, TrayTip);
     if (TrayAvailable()) {

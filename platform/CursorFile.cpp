@@ -1,5 +1,7 @@
 #include "CursorFile.h"
 
+#include "AppPaths.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -32,4 +34,11 @@ std::optional<QCursor> LoadCursorFromFile(const QString &path)
     if (image.isNull())
         return std::nullopt;
     return QCursor(QPixmap::fromImage(image), hotX, hotY);
+}
+
+QCursor HandCursor()
+{
+    static const QCursor hand =
+        LoadCursorFromFile(ResFile(QStringLiteral("hand.cur"))).value_or(QCursor(Qt::PointingHandCursor));
+    return hand;
 }

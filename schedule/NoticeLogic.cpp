@@ -16,12 +16,11 @@ QVector<int> FadeAlphas()
     return alphas;
 }
 
-void RunPopupAction(PlayerState &state, AddressOpener &opener, const std::function<void()> &wldtClick)
+void RunPopupAction(PlayerState &state, AddressOpener &opener, NetRadioSwitch &netRadio)
 {
     if (state.PopupAction == QLatin1String("play")) {
         state.CurrentStreamUrl = state.NetStreamUrl;
-        if (wldtClick)
-            wldtClick();
+        netRadio.playNetRadio();
         return;
     }
     openDownloadedAddress(opener, state.PopupAction);

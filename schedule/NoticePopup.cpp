@@ -3,22 +3,15 @@
 #include <QLabel>
 
 NoticePopup::NoticePopup(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes,
-                         std::function<void()> wldtClick)
-    : state_(state), opener_(opener), boxes_(boxes), wldtClick_(std::move(wldtClick))
+                         NetRadioSwitch &netRadio)
+    : state_(state), opener_(opener), boxes_(boxes), netRadio_(netRadio)
 {
 }
 
 NoticePopup::~NoticePopup()
 {
-    if (!form_)
-        return;
-    if (form_->isUnloading()) {
-        // Its fade is running further up the stack: let it finish on its own.
-        form_->detach();
-        form_->deleteLater();
-    } else {
-        delete form_.data();
-    }
+    for (const QPointer<msgForm> &form : std::as_const(loaded_))
+        delete form.data();
 }
 
 void NoticePopup::show(const QString &text)
@@ -28,13 +21,13 @@ void NoticePopup::show(const QString &text)
         // notice gets a fresh window instead of being lost with the old one.
         if (form_)
             form_->setSuperseded();
-        auto *form = new msgForm(state_, opener_, boxes_, wldtClick_);
-        if (fadeWait_)
-            form->setFadeWait(fadeWait_);
+        auto *form = new msgForm(state_, opener_, boxes_, netRadio_);
         connect(form, &msgForm::unloaded, this, [this, form] {
             if (form_ == form)
                 form_ = nullptr;
         });
+        loaded_.removeAll(nullptr);
+        loaded_.append(form);
         form_ = form;
         form->Form_Load();
     }
@@ -45,9 +38,4 @@ void NoticePopup::show(const QString &text)
 msgForm *NoticePopup::form() const
 {
     return form_.data();
-}
-
-void NoticePopup::setFadeWait(std::function<void(int ms)> wait)
-{
-    fadeWait_ = std::move(wait);
 }

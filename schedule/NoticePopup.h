@@ -4,18 +4,19 @@
 // only gets its text replaced; after it has closed the next show loads a fresh one.
 #include "AddressOpener.h"
 #include "MessageBox.h"
+#include "NoticeLogic.h"
 #include "PlayerState.h"
 #include "msgForm.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 class NoticePopup : public QObject {
     Q_OBJECT
 public:
-    NoticePopup(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes,
-                std::function<void()> wldtClick);
+    NoticePopup(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes, NetRadioSwitch &netRadio);
+    // Takes every window it loaded with it, fading or not.
     ~NoticePopup() override;
 
     // Loads msgForm if it is not loaded, sets Label1 to text and shows it. The
@@ -24,14 +25,11 @@ public:
     // The loaded window, or nullptr when none is loaded.
     msgForm *form() const;
 
-    // The fade's wait for every window loaded from now on (tests count steps with it).
-    void setFadeWait(std::function<void(int ms)> wait);
-
 private:
     PlayerState &state_;
     AddressOpener &opener_;
     MessageBoxes &boxes_;
-    std::function<void()> wldtClick_;
-    std::function<void(int)> fadeWait_;
+    NetRadioSwitch &netRadio_;
     QPointer<msgForm> form_;
+    QList<QPointer<msgForm>> loaded_; // form_ and any window still fading out
 };

@@ -3,47 +3,27 @@
 #include "AppPaths.h"
 #include "CursorFile.h"
 #include "Fonts.h"
+#include "HotSpot.h"
 #include "NoticeLogic.h"
 #include "Rounding.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
 namespace {
 
-// Waits while the rest of the program keeps running: other windows' timers
-// (the refresh clock) and clicks are handled between the fade steps.
-void WaitHandlingEvents(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QWidget *MakeHotSpot(QWidget *parent, const char *name, const QRect &place)
-{
-    auto *spot = new QWidget(parent);
-    spot->setObjectName(QLatin1String(name));
-    spot->setGeometry(place);
-    return spot;
-}
 
 } // namespace
 
-msgForm::msgForm(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes,
-                 std::function<void()> wldtClick, QWidget *parent)
+msgForm::msgForm(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes, NetRadioSwitch &netRadio,
+                 QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint),
-      state_(state), opener_(opener), boxes_(boxes), wldtClick_(std::move(wldtClick)),
-      fadeWait_(WaitHandlingEvents)
+      state_(state), opener_(opener), boxes_(boxes), netRadio_(netRadio)
 {
     setObjectName(QStringLiteral("msgForm"));
     setWindowTitle(QStringLiteral("msgForm")); // never shown: the window has no title bar
@@ -52,12 +32,12 @@ msgForm::msgForm(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes,
     setMouseTracking(true);
     back_ = QPixmap(ResFile(QStringLiteral("msgform_back.png")));
 
-    Image2 = MakeHotSpot(this, "Image2", QRect(0, 0, 257, 25));
-    Image3 = MakeHotSpot(this, "Image3", QRect(256, 0, 25, 25));
+    Image2 = new HotSpot(QStringLiteral("Image2"), QRect(0, 0, 257, 25), this);
+    Image3 = new HotSpot(QStringLiteral("Image3"), QRect(256, 0, 25, 25), this);
+    Image3->setClickButtons(Qt::LeftButton);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(16, 40, 257, 105);
+    Label1 = new HotSpot(QStringLiteral("Label1"), QRect(16, 40, 257, 105), this);
+    Label1->setClickButtons(Qt::LeftButton);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setTextFormat(Qt::PlainText); // the text comes from the station's server
@@ -67,11 +47,25 @@ msgForm::msgForm(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes,
     QPalette palette = Label1->palette();
     palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     Label1->setPalette(palette);
-    Label1->setCursor(LoadCursorFromFile(ResFile(QStringLiteral("hand.cur")))
-                          .value_or(QCursor(Qt::PointingHandCursor)));
+    Label1->setCursor(HandCursor());
 
-    for (QWidget *w : {Image2, Image3, static_cast<QWidget *>(Label1)})
-        w->installEventFilter(this);
+    // The drag needs the press itself. Everything else runs from the event
+    // loop, not inside a child's mouse event: a contact box is modal, and a
+    // click ends in the window's unload.
+    connect(Image2, &HotSpot::MouseDown, this, [this](int button, int shift, float x, float y) {
+        if (button == 1)
+            Image2_MouseDown(button, shift, x, y);
+    });
+    connect(Image2, &HotSpot::MouseDown, this, [this](int button, int shift, float x, float y) {
+        if (button != 1)
+            Image2_MouseDown(button, shift, x, y);
+    }, Qt::QueuedConnection);
+    connect(Image2, &HotSpot::MouseMove, this, [this](int button, int, float x, float y) {
+        if (dragging_ && (button & 1))
+            move(pos() + (QPointF(x, y) - dragHold_).toPoint());
+    });
+    connect(Image3, &HotSpot::Click, this, &msgForm::Image3_Click, Qt::QueuedConnection);
+    connect(Label1, &HotSpot::Click, this, &msgForm::Label1_Click, Qt::QueuedConnection);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -79,17 +73,11 @@ msgForm::msgForm(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes,
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     connect(Timer2, &QTimer::timeout, this, &msgForm::Timer2_Timer);
-}
-
-void msgForm::setFadeWait(std::function<void(int ms)> wait)
-{
-    fadeWait_ = std::move(wait);
-}
-
-void msgForm::detach()
-{
-    detached_ = true;
-    wldtClick_ = nullptr;
+    // The fade is a timer too, so the rest of the program (the refresh clock,
+    // clicks, other windows) keeps running between its steps.
+    FadeTimer = new QTimer(this);
+    FadeTimer->setObjectName(QStringLiteral("FadeTimer"));
+    connect(FadeTimer, &QTimer::timeout, this, &msgForm::FadeTimer_Timer);
 }
 
 void msgForm::Form_Load()
@@ -145,29 +133,25 @@ void msgForm::Label1_Click()
 {
     // The action runs once per window: a second click on the text while the
     // window fades must not open the address or switch the channel again.
-    if (!actionDone_ && !detached_) {
+    if (!actionDone_) {
         actionDone_ = true;
-        QPointer<msgForm> self(this);
-        RunPopupAction(state_, opener_, wldtClick_);
-        if (!self)
-            return;
+        RunPopupAction(state_, opener_, netRadio_);
     }
     Unload();
 }
 
-void msgForm::Image2_MouseDown(Qt::MouseButton button, const QPoint &globalPos)
+void msgForm::Image2_MouseDown(int button, int, float x, float y)
 {
-    if (button == Qt::LeftButton) {
+    dragging_ = false;
+    if (button == 1) {
         if (windowHandle() && windowHandle()->startSystemMove())
             return;
         // No window manager to move it: follow the pointer ourselves.
         dragging_ = true;
-        dragStartGlobal_ = globalPos;
-        dragStartPos_ = pos();
+        dragHold_ = QPointF(x, y);
         return;
     }
-    if (!detached_)
-        boxes_.ask(ContactText(), QStringLiteral("INFO"), MsgButtons::OK, MsgIcon::Information, this);
+    boxes_.ask(ContactText(), QStringLiteral("INFO"), MsgButtons::OK, MsgIcon::Information, this);
 }
 
 void msgForm::Image3_Click()
@@ -189,34 +173,39 @@ void msgForm::Unload()
     Timer2->stop();
     StayCount = 0;
     dragging_ = false;
-    pressedOn_ = nullptr;
 
-    if (!FadeOut())
-        return;
-    if (!superseded_ && !detached_ && state_.NoticeShowing)
-        state_.NoticeShowing = false;
-    if (!detached_)
-        emit unloaded();
-    hide();
-    deleteLater();
+    FadeOut();
 }
 
-bool msgForm::FadeOut()
+void msgForm::FadeOut()
 {
-    QPointer<msgForm> self(this);
-    const auto wait = fadeWait_; // a copy: the window may go away while it waits
-    const int delay = FadeDelay;
-    for (int alpha : FadeAlphas()) {
-        setWindowOpacity(alpha / 255.0);
-        QCoreApplication::processEvents();
-        if (!self)
-            return false;
-        if (wait)
-            wait(delay);
-        if (!self)
-            return false;
+    // The first step at once, then one every FadeDelay ms; FadeDelay after the
+    // last step the unload ends.
+    fadeStep_ = 0;
+    setWindowOpacity(FadeAlphas().first() / 255.0);
+    FadeTimer->start(FadeDelay);
+}
+
+void msgForm::FadeTimer_Timer()
+{
+    if (!unloading_ || !FadeTimer->isActive())
+        return;
+    const QVector<int> alphas = FadeAlphas();
+    if (++fadeStep_ < alphas.size()) {
+        setWindowOpacity(alphas.at(fadeStep_) / 255.0);
+        return;
     }
-    return true;
+    FadeTimer->stop();
+    fadeEnded();
+}
+
+void msgForm::fadeEnded()
+{
+    if (!superseded_ && state_.NoticeShowing)
+        state_.NoticeShowing = false;
+    emit unloaded();
+    hide();
+    deleteLater();
 }
 
 void msgForm::paintEvent(QPaintEvent *)
@@ -240,64 +229,4 @@ void msgForm::closeEvent(QCloseEvent *event)
     // A close from outside (the window system) takes the same way out as the close mark.
     event->ignore();
     Unload();
-}
-
-bool msgForm::eventFilter(QObject *watched, QEvent *event)
-{
-    const bool hotSpot = watched == Image2 || watched == Image3 || watched == Label1;
-    if (!hotSpot)
-        return QWidget::eventFilter(watched, event);
-
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (watched == Image2) {
-            if (me->button() == Qt::LeftButton) // the drag needs the press itself
-                Image2_MouseDown(me->button(), me->globalPosition().toPoint());
-            else
-                later([this, b = me->button(), g = me->globalPosition().toPoint()] { Image2_MouseDown(b, g); });
-            return true;
-        }
-        if (me->button() == Qt::LeftButton)
-            pressedOn_ = watched;
-        return true;
-    }
-    case QEvent::MouseMove: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (watched == Image2 && dragging_ && (me->buttons() & Qt::LeftButton))
-            move(dragStartPos_ + me->globalPosition().toPoint() - dragStartGlobal_);
-        return false;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() != Qt::LeftButton)
-            return true;
-        if (watched == Image2) {
-            dragging_ = false;
-            return true;
-        }
-        // A click is a press and a release on the same spot.
-        auto *spot = static_cast<QWidget *>(watched);
-        const bool click = pressedOn_ == watched && spot->rect().contains(me->position().toPoint());
-        pressedOn_ = nullptr;
-        if (click) {
-            if (watched == Label1)
-                later([this] { Label1_Click(); });
-            else
-                later([this] { Image3_Click(); });
-        }
-        return true;
-    }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void msgForm::later(std::function<void()> handler)
-{
-    // Handlers that may open a modal box or end in the window's deletion run
-    // from the event loop, not from inside the mouse event of a child widget
-    // that they might delete under Qt's feet.
-    QTimer::singleShot(0, this, std::move(handler));
 }

@@ -4,26 +4,22 @@
 // load it, set Label1 and show it; a click on the text starts the net-radio
 // channel or opens the notice's web address, then the window closes itself.
 #include "AddressOpener.h"
+#include "HotSpot.h"
 #include "MessageBox.h"
+#include "NoticeLogic.h"
 #include "PlayerState.h"
 
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>
-#include <functional>
 
-class QLabel;
 class QTimer;
 
 class msgForm : public QWidget {
     Q_OBJECT
 public:
-    msgForm(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes,
-            std::function<void()> wldtClick, QWidget *parent = nullptr);
-
-    // How the fade waits FadeDelay ms between its steps. The default keeps
-    // handling events while it waits; tests count steps without sleeping.
-    void setFadeWait(std::function<void(int ms)> wait);
+    msgForm(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes, NetRadioSwitch &netRadio,
+            QWidget *parent = nullptr);
 
     // The load step: timers, place at the bottom right, first pixel row visible.
     void Form_Load();
@@ -31,21 +27,20 @@ public:
     // Handlers (also reached through the mouse and the timers).
     void Timer1_Timer();  // reveal: 5 more rows per tick
     void Timer2_Timer();  // stay: close after StaySeconds ticks
+    void FadeTimer_Timer(); // fade: the next opacity step, or the end of the unload
     void Label1_Click();
-    void Image2_MouseDown(Qt::MouseButton button, const QPoint &globalPos);
+    void Image2_MouseDown(int button, int shift, float x, float y);
     void Image3_Click();
     void Form_MouseMove();
 
-    // Closes the window: fade, clear NoticeShowing, emit unloaded(), then the
-    // object deletes itself. A close that arrives while the fade runs is ignored.
+    // Closes the window: starts the fade; when it has run, NoticeShowing is
+    // cleared, unloaded() is emitted and the object deletes itself. A close
+    // that arrives while the fade runs is ignored.
     void Unload();
     bool isUnloading() const { return unloading_; }
 
     // A newer pop-up has replaced this one while it was fading: leave NoticeShowing alone.
     void setSuperseded() { superseded_ = true; }
-    // The owner is going away while this window still fades: from now on it
-    // touches nothing but itself.
-    void detach();
 
     qint16 RevealEdge = 0;
     qint16 RevealStep = 5;
@@ -53,11 +48,12 @@ public:
     qint16 StayCount = 0;
     qint16 StaySeconds = 30;
 
-    QWidget *Image2 = nullptr; // drag strip over the title
-    QWidget *Image3 = nullptr; // close mark
-    QLabel *Label1 = nullptr;  // the text
+    HotSpot *Image2 = nullptr; // drag strip over the title
+    HotSpot *Image3 = nullptr; // close mark
+    HotSpot *Label1 = nullptr; // the text
     QTimer *Timer1 = nullptr;  // reveal, 20 ms
     QTimer *Timer2 = nullptr;  // stay, 1000 ms
+    QTimer *FadeTimer = nullptr; // fade, FadeDelay ms between the opacity steps
 
 signals:
     // The unload has finished (after the fade); the object goes away right after.
@@ -67,27 +63,23 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyRevealBand();
-    bool FadeOut(); // false when the window went away while fading
-    void later(std::function<void()> handler);
+    void FadeOut();
+    void fadeEnded();
 
     PlayerState &state_;
     AddressOpener &opener_;
     MessageBoxes &boxes_;
-    std::function<void()> wldtClick_;
-    std::function<void(int)> fadeWait_;
+    NetRadioSwitch &netRadio_;
     QPixmap back_;
     bool unloading_ = false;
     bool actionDone_ = false;
     bool superseded_ = false;
-    bool detached_ = false;
-    // Manual drag of the title strip where the window system cannot move it.
+    int fadeStep_ = 0; // the opacity step showing now
+    // Manual drag of the title strip where the window system cannot move it:
+    // the point of the strip the pointer holds.
     bool dragging_ = false;
-    QPoint dragStartGlobal_;
-    QPoint dragStartPos_;
-    // Which hot spot the left button went down on, for click = press + release.
-    QObject *pressedOn_ = nullptr;
+    QPointF dragHold_;
 };

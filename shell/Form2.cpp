@@ -2,12 +2,13 @@
 
 #include "AddressOpener.h"
 #include "AppPaths.h"
+#include "CursorFile.h"
 #include "Fonts.h"
+#include "HotSpot.h"
 #include "Rounding.h"
 #include "Station.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -16,7 +17,6 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,40 +45,15 @@ AddressOpener &Opener()
     return g_opener ? *g_opener : desktop;
 }
 
-// A label that takes its own presses, so that they never reach the window
-// behind (where a press closes it), and reports press and click.
-class HotLabel : public QLabel {
+// The window's areas and labels take their own presses, so that they never
+// reach the window behind (where a press closes it).
+class HotLabel : public HotSpot {
 public:
-    HotLabel(const QString &name, const QRect &place, QWidget *parent) : QLabel(parent)
+    HotLabel(const QString &name, const QRect &place, QWidget *parent) : HotSpot(name, place, parent)
     {
-        setObjectName(name);
-        setGeometry(place);
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setTextFormat(Qt::PlainText); // addresses and names are shown as written
         setFont(SansFont(9));
     }
-    std::function<void()> onPress;
-    std::function<void()> onClick;   // press and release over the label, any button
-
-protected:
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        m_pressed = true;
-        if (onPress)
-            onPress();
-        e->accept(); // after the handler, whatever it ran, so the press never reaches the window
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        e->accept();
-        const bool click = m_pressed && rect().contains(e->position().toPoint());
-        m_pressed = false;
-        if (click && onClick)
-            onClick();
-    }
-
-private:
-    bool m_pressed = false;
 };
 
 // The introduction. The CJK face's own leading (18 pixels a line) would run
@@ -128,22 +103,6 @@ void SetTextColour(QLabel *label, const QColor &colour)
     label->setPalette(p);
 }
 
-// The pointing hand of the clickable areas, from its .cur picture; the hot
-// spot is in the file's directory entry, which the picture reader skips.
-QCursor HandCursor()
-{
-    QFile file(ResFile(QStringLiteral("hand.cur")));
-    if (!file.open(QIODevice::ReadOnly))
-        return QCursor(Qt::PointingHandCursor);
-    const QByteArray data = file.readAll();
-    QPixmap picture;
-    if (data.size() < 22 || !picture.loadFromData(data, "CUR"))
-        return QCursor(Qt::PointingHandCursor);
-    auto word = [&data](int at) { return int(quint8(data[at])) | int(quint8(data[at + 1])) << 8; };
-    const int hotX = word(10), hotY = word(12);
-    return QCursor(picture, std::min(hotX, picture.width() - 1), std::min(hotY, picture.height() - 1));
-}
-
 QPixmap Background()
 {
     QPixmap back(ResFile(QStringLiteral("form2_back.jpg")));
@@ -191,19 +150,19 @@ Form2::Form2()
     auto *image1 = new HotLabel(QStringLiteral("Image1"), {48, 0, 201, 89}, this);
     image1->setCursor(hand);
     image1->setToolTip(QStringLiteral("欢迎登录Lumo网站"));
-    image1->onPress = [this] { Image1_MouseDown(); };
+    connect(image1, &HotSpot::MouseDown, this, &Form2::Image1_MouseDown); // any button
 
     auto *label1 = new IntroLabel(QStringLiteral("Label1"), {16, 104, 257, 185}, this);
     label1->setWordWrap(true);
     label1->setText(QString::fromUtf8(IntroText));
     SetTextColour(label1, grey);
-    label1->onClick = [this] { Unload(); };
+    connect(label1, &HotSpot::Click, this, &Form2::Unload);
 
     auto *label3 = new HotLabel(QStringLiteral("Label3"), {24, 280, 169, 17}, this);
     label3->setText(QStringLiteral("E-mail: ") + MailAddress() + QLatin1Char('\n'));
     label3->setCursor(hand);
     SetTextColour(label3, grey);
-    label3->onClick = [this] { Label3_Click(); };
+    connect(label3, &HotSpot::Click, this, &Form2::Label3_Click);
 
     auto *label4 = new HotLabel(QStringLiteral("Label4"), {24, 296, 129, 17}, this);
     label4->setText(QStringLiteral("即时通讯: 86861234"));
@@ -240,11 +199,8 @@ QString Form2::MailAddress() { return QString::fromLatin1(MailUser); }
 
 QPoint Form2::CentredPosition(const QSize &screenPixels)
 {
-    const double left = (double(screenPixels.width()) * TwipsPerPixel - WidthTwips) / 2;
-    const double top = (double(screenPixels.height()) * TwipsPerPixel - HeightTwips) / 2;
-    const long long leftTwips = RoundHalfEven(left), topTwips = RoundHalfEven(top);
-    return QPoint(int(RoundHalfEven(double(leftTwips) / TwipsPerPixel)),
-                  int(RoundHalfEven(double(topTwips) / TwipsPerPixel)));
+    return TwipsToPixels(CentredTwips(screenPixels.width() * double(TwipsPerPixel),
+                                      screenPixels.height() * double(TwipsPerPixel), WidthTwips, HeightTwips));
 }
 
 void Form2::Form_Load()

@@ -16,7 +16,8 @@
 namespace {
 
 // One pop-up manager with recording stand-ins for everything it reaches out to.
-struct Rig {
+// The fade's timer is held (its ticks do nothing); fade() steps it by hand.
+struct Rig : NetRadioSwitch {
     PlayerState state;
     RecordingOpener opener;
     ScriptedMessageBoxes boxes;
@@ -30,23 +31,37 @@ struct Rig {
     {
         state.NetStreamUrl = QStringLiteral("http://127.0.0.1:8000/net");
         state.CurrentStreamUrl = QStringLiteral("http://127.0.0.1:8000/fm");
-        popup = std::make_unique<NoticePopup>(state, opener, boxes, [this] { ++wldtClicks; });
-        popup->setFadeWait([this](int ms) {
-            QCOMPARE_EQ(ms, 20);
-            fadeAlphas.append(qRound(fadingForm->windowOpacity() * 255));
+        popup = std::make_unique<NoticePopup>(state, opener, boxes, *this);
+    }
+
+    void playNetRadio() override { ++wldtClicks; }
+
+    msgForm *show(const QString &text, bool holdFade = true)
+    {
+        popup->show(text);
+        msgForm *f = popup->form();
+        if (holdFade)
+            f->FadeTimer->blockSignals(true);
+        return f;
+    }
+
+    // Once f has begun to unload: its fade step by step as the timer would
+    // run it, noting the opacity and NoticeShowing at each step, until the
+    // unload has ended.
+    void fade(msgForm *f)
+    {
+        QPointer<msgForm> form(f);
+        QTRY_VERIFY(form && form->isUnloading()); // a click's handler runs from the event loop
+        QCOMPARE(form->FadeTimer->interval(), 20);
+        for (int i = 0; i < 40 && form && form->FadeTimer->isActive(); ++i) {
+            fadeAlphas.append(qRound(form->windowOpacity() * 255));
             showingDuringFade.append(state.NoticeShowing);
             if (onFadeStep)
                 onFadeStep(fadeAlphas.size());
-        });
-    }
-
-    QPointer<msgForm> fadingForm; // set by show()
-
-    msgForm *show(const QString &text)
-    {
-        popup->show(text);
-        fadingForm = popup->form();
-        return popup->form();
+            if (form)
+                form->FadeTimer_Timer();
+            QCoreApplication::processEvents(); // what the event loop runs between two ticks
+        }
     }
 
     void revealFully(msgForm *f)
@@ -66,13 +81,8 @@ void DropUnsupportedNotes(QtMsgType type, const QMessageLogContext &context, con
     previousHandler(type, context, message);
 }
 
-QList<int> ExpectedAlphas()
-{
-    QList<int> a;
-    for (int alpha = 255; alpha >= 15; alpha -= 10)
-        a.append(alpha);
-    return a;
-}
+const QList<int> ExpectedAlphas{255, 245, 235, 225, 215, 205, 195, 185, 175, 165, 155, 145, 135,
+                                125, 115, 105, 95,  85,  75,  65,  55,  45,  35,  25,  15};
 
 } // namespace
 
@@ -137,7 +147,8 @@ private slots:
         QVERIFY(rig.state.NoticeShowing);
 
         f->Timer2_Timer();
-        QCOMPARE(rig.fadeAlphas, ExpectedAlphas());
+        rig.fade(f);
+        QCOMPARE(rig.fadeAlphas, ExpectedAlphas);
         QCOMPARE(rig.showingDuringFade, QList<bool>(25, true)); // cleared only after the fade
         QVERIFY(!rig.state.NoticeShowing);
         QCOMPARE(rig.popup->form(), nullptr);
@@ -158,6 +169,7 @@ private slots:
         f->Image3_Click();
         QCOMPARE(f->mask(), QRegion(0, 117, 288, 51));
         QVERIFY(!f->Timer1->isActive());
+        rig.fade(f);
         QCOMPARE(rig.fadeAlphas.size(), 25);
     }
 
@@ -185,6 +197,7 @@ private slots:
         QPointer<msgForm> guard(f);
         rig.revealFully(f);
         QTest::mouseClick(f->Label1, Qt::LeftButton);
+        rig.fade(f);
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(rig.wldtClicks, switchesChannel ? 1 : 0);
         QCOMPARE(rig.state.CurrentStreamUrl, switchesChannel ? rig.state.NetStreamUrl
@@ -212,7 +225,7 @@ private slots:
         // Left drag on the strip moves the window (no window manager here: by hand).
         const QPoint start = f->pos();
         QTest::mousePress(f->Image2, Qt::LeftButton, {}, QPoint(10, 10));
-        QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), f->Image2->mapToGlobal(QPointF(10, 10)) + QPointF(-40, -30),
+        QMouseEvent move(QEvent::MouseMove, QPointF(-30, -20), f->Image2->mapToGlobal(QPointF(-30, -20)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(f->Image2, &move);
         QTest::mouseRelease(f->Image2, Qt::LeftButton, {}, QPoint(10, 10));
@@ -221,6 +234,7 @@ private slots:
 
         // The close mark closes without acting on PopupAction.
         QTest::mouseClick(f->Image3, Qt::LeftButton);
+        rig.fade(f);
         QTRY_VERIFY(guard.isNull());
         QVERIFY(rig.opener.opened.isEmpty());
         QCOMPARE(rig.fadeAlphas.size(), 25);
@@ -249,7 +263,8 @@ private slots:
         QVERIFY(!f->Timer1->isActive());
         for (int i = 0; i < 10; ++i)
             f->Timer2_Timer();
-        QCOMPARE(rig.popup->form(), nullptr); // 30 ticks after the first reveal ended
+        rig.fade(f); // 30 ticks after the first reveal ended
+        QCOMPARE(rig.popup->form(), nullptr);
     }
 
     // Closing again while the fade runs (close mark, text, stay timer) must
@@ -296,8 +311,9 @@ private slots:
             }
         };
         close(first);
+        rig.fade(f);
         QTRY_VERIFY(guard.isNull());
-        QCOMPARE(rig.fadeAlphas, ExpectedAlphas());
+        QCOMPARE(rig.fadeAlphas, ExpectedAlphas);
         QCOMPARE(unloaded, 1);
         QVERIFY(!rig.state.NoticeShowing);
         QCOMPARE(rig.opener.opened.size(), 1); // the direct Label1_Click above, or the text click
@@ -321,6 +337,7 @@ private slots:
             }
         };
         old->Image3_Click();
+        rig.fade(old);
         QVERIFY(fresh && fresh != old);
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(rig.popup->form(), fresh);
@@ -329,20 +346,57 @@ private slots:
         QCOMPARE(fresh->mask().boundingRect(), QRect(0, 167, 288, 1));
     }
 
-    // The main window (and its popup manager) going away mid-fade.
+    // The main window (and its pop-up manager) going away mid-fade takes
+    // the fading window with it, also one a newer notice has replaced.
     void managerDestroyedWhileFading()
     {
         Rig rig;
         rig.state.NoticeShowing = true;
         msgForm *f = rig.show(QStringLiteral("x"));
         QPointer<msgForm> guard(f);
+        QPointer<msgForm> fresh;
         rig.onFadeStep = [&](int step) {
+            if (step == 2) {
+                rig.popup->show(QStringLiteral("newer"));
+                fresh = rig.popup->form();
+            }
             if (step == 4)
                 rig.popup.reset();
         };
         f->Image3_Click();
+        rig.fade(f);
+        QVERIFY(guard.isNull());
+        QVERIFY(fresh.isNull());
+        QCOMPARE(rig.fadeAlphas.size(), 4);
+        QVERIFY(rig.state.NoticeShowing); // no window lived to see its fade end
+    }
+
+    // Unloading returns at once, so the rest of the program runs on; the fade
+    // then runs on its own timer, and only its end clears NoticeShowing.
+    void fadeRunsOnItsOwnTimer()
+    {
+        Rig rig;
+        rig.state.NoticeShowing = true;
+        msgForm *f = rig.show(QStringLiteral("x"), false);
+        QPointer<msgForm> guard(f);
+        rig.revealFully(f);
+        int unloaded = 0;
+        int lastAlpha = -1;
+        connect(f, &msgForm::unloaded, this, [&] {
+            ++unloaded;
+            lastAlpha = qRound(f->windowOpacity() * 255);
+        });
+
+        f->Image3_Click();
+        QVERIFY(f->isUnloading());
+        QCOMPARE(qRound(f->windowOpacity() * 255), 255);
+        QVERIFY(f->FadeTimer->isActive());
+        QVERIFY(rig.state.NoticeShowing);
+        QCOMPARE(unloaded, 0);
+        QTRY_COMPARE(unloaded, 1);
+        QCOMPARE(lastAlpha, 15);
+        QVERIFY(!rig.state.NoticeShowing);
         QTRY_VERIFY(guard.isNull());
-        QCOMPARE(rig.fadeAlphas.size(), 25);
     }
 };
 

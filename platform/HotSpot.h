@@ -1,7 +1,9 @@
 #pragma once
-// A transparent image area laid over a mark painted on a window's background:
-// it may hold a picture, and reports presses, moves and clicks the way the
-// windows' handlers expect them (button and shift as bit sets, x and y in pixels).
+// A transparent image area or label laid over a window's background picture:
+// it may hold a picture or text, takes its own presses (they never reach the
+// window behind it), and reports presses, moves and clicks the way the
+// windows' handlers expect them (button and shift as bit sets, x and y in
+// pixels). Every clickable area of the program's windows is one of these.
 #include <QLabel>
 
 class HotSpot : public QLabel {
@@ -12,6 +14,9 @@ public:
     // Buttons and keys as bit sets: 1 left, 2 right, 4 middle; 1 Shift, 2 Ctrl, 4 Alt.
     static int ButtonBits(Qt::MouseButtons buttons);
     static int ShiftBits(Qt::KeyboardModifiers modifiers);
+
+    // The buttons whose press and release over the area make a Click; any by default.
+    void setClickButtons(Qt::MouseButtons buttons) { clickButtons_ = buttons; }
 
 signals:
     void MouseDown(int button, int shift, float x, float y);
@@ -25,4 +30,5 @@ protected:
 
 private:
     bool pressed_ = false;
+    Qt::MouseButtons clickButtons_ = Qt::AllButtons;
 };

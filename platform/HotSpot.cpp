@@ -7,6 +7,7 @@ HotSpot::HotSpot(const QString &name, const QRect &place, QWidget *parent) : QLa
     setObjectName(name);
     setGeometry(place);
     setAttribute(Qt::WA_TranslucentBackground);
+    setTextFormat(Qt::PlainText); // what a spot says comes from its window, never markup
 }
 
 int HotSpot::ButtonBits(Qt::MouseButtons buttons)
@@ -23,19 +24,22 @@ int HotSpot::ShiftBits(Qt::KeyboardModifiers modifiers)
 
 void HotSpot::mousePressEvent(QMouseEvent *event)
 {
-    pressed_ = true;
+    event->accept();
+    pressed_ = (event->button() & clickButtons_) != 0;
     emit MouseDown(ButtonBits(event->button()), ShiftBits(event->modifiers()),
                    float(event->position().x()), float(event->position().y()));
 }
 
 void HotSpot::mouseMoveEvent(QMouseEvent *event)
 {
+    event->accept();
     emit MouseMove(ButtonBits(event->buttons()), ShiftBits(event->modifiers()),
                    float(event->position().x()), float(event->position().y()));
 }
 
 void HotSpot::mouseReleaseEvent(QMouseEvent *event)
 {
+    event->accept();
     const bool wasPressed = pressed_;
     pressed_ = false;
     if (wasPressed && event->buttons() == Qt::NoButton && rect().contains(event->position().toPoint()))
