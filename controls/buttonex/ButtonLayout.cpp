@@ -2,6 +2,8 @@
 
 #include "Rounding.h"
 
+#include <algorithm>
+
 namespace buttonex {
 
 namespace {
@@ -9,6 +11,8 @@ namespace {
 // that drops the remainder toward zero.
 int nearest(double v) { return int(RoundHalfEven(v)); }
 int half(int n) { return n / 2; }
+// A place computed in 64 bits, kept within FarOffSurface of the corner.
+int place(qint64 v) { return int(std::clamp<qint64>(v, -FarOffSurface, FarOffSurface)); }
 }
 
 int ShownState(int style, int value, int requested)
@@ -60,7 +64,7 @@ QPoint PlacePicture(int appearance, float scaleHeight, float pictureHeight, int 
     if (top0 < margin)
         top0 = margin;
     const int press = state == StateDown ? 1 : 0;
-    return {margin + press + offsetX, top0 + press + offsetY};
+    return {place(qint64(margin) + press + offsetX), place(qint64(top0) + press + offsetY)};
 }
 
 bool PictureTinted(bool highlightPicture, int state, bool enabled)
@@ -76,19 +80,19 @@ bool CaptionHighlighted(int state, const QString &lastHoverEvent)
 QPoint PlaceCaption(const CaptionInput &in)
 {
     const int pf = (in.pictureAssigned && in.state == StateDown) ? -1 : 0;
-    int x;
+    qint64 x;
     if (in.pictureShown) {
         const int e = nearest(in.pictureLeft + in.pictureWidth + pf);
-        x = half(nearest(in.scaleWidth + e)) - half(nearest(in.textWidth));
+        x = qint64(half(nearest(in.scaleWidth + e))) - half(nearest(in.textWidth));
     } else {
-        x = half(nearest(in.scaleWidth)) - half(nearest(in.textWidth)) + pf;
+        x = qint64(half(nearest(in.scaleWidth))) - half(nearest(in.textWidth)) + pf;
     }
-    int y = half(nearest(in.scaleHeight)) - half(nearest(in.textHeight));
+    qint64 y = qint64(half(nearest(in.scaleHeight))) - half(nearest(in.textHeight));
     if (in.state == StateDown) {
         ++x;
         ++y;
     }
-    return {x + in.offsetX, y + in.offsetY};
+    return {place(x + in.offsetX), place(y + in.offsetY)};
 }
 
 QString AccessKeyFromCaption(const QString &caption, const QString &current)

@@ -52,6 +52,12 @@ struct SkinChoice {
 };
 SkinChoice ChooseSkinState(int state, bool enabled, bool focusLook);
 
+// Places are kept within this distance of the control's corner. A saved design
+// may hold any 32-bit offset, and adding one to a place overflowed; anything
+// this far off draws nothing on any surface a control can have, and the sizes
+// added to a place later still fit in an int.
+constexpr int FarOffSurface = 1 << 28;
+
 // The picture's top-left corner on the control, in pixels.
 QPoint PlacePicture(int appearance, float scaleHeight, float pictureHeight, int state, int offsetX,
                     int offsetY);

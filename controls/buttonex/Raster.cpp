@@ -10,14 +10,18 @@ bool is32(const QImage &im)
     return im.depth() == 32;
 }
 
+// Coordinates are added up in 64 bits: the callers' places and sizes are any
+// ints (a saved design's offsets included), and their sums must not overflow.
+using Coord = qint64;
+
 // The 24-bit colour of a pixel, or nothing outside the image.
-std::optional<QRgb> rgbAt(const QImage &im, int x, int y)
+std::optional<QRgb> rgbAt(const QImage &im, Coord x, Coord y)
 {
     if (im.isNull() || x < 0 || y < 0 || x >= im.width() || y >= im.height())
         return std::nullopt;
     if (is32(im))
-        return reinterpret_cast<const QRgb *>(im.constScanLine(y))[x] & 0xFFFFFF;
-    return im.pixel(x, y) & 0xFFFFFF;
+        return reinterpret_cast<const QRgb *>(im.constScanLine(int(y)))[x] & 0xFFFFFF;
+    return im.pixel(int(x), int(y)) & 0xFFFFFF;
 }
 
 bool writable(QImage &im)
@@ -29,11 +33,21 @@ bool writable(QImage &im)
     return true;
 }
 
-void put(QImage &im, int x, int y, QRgb rgb)
+void put(QImage &im, Coord x, Coord y, QRgb rgb)
 {
     if (x < 0 || y < 0 || x >= im.width() || y >= im.height())
         return;
-    reinterpret_cast<QRgb *>(im.scanLine(y))[x] = 0xFF000000u | (rgb & 0xFFFFFF);
+    reinterpret_cast<QRgb *>(im.scanLine(int(y)))[x] = 0xFF000000u | (rgb & 0xFFFFFF);
+}
+
+// The steps i of 0..length-1 whose place at + i lies in 0..limit-1: the only
+// ones that can change a pixel of an image limit wide (or high).
+struct Span {
+    Coord from, to; // from <= i < to
+};
+Span inside(Coord at, Coord length, Coord limit)
+{
+    return {qMax<Coord>(0, -at), qMin<Coord>(length, limit - at)};
 }
 
 // The key as an RGB value: an explicit colour, or the named source pixel. A
@@ -51,25 +65,22 @@ std::optional<QRgb> resolveKey(OleColor key, const QImage &src, int px, int py)
 void transparentCopy(QImage &dest, const QImage &src, int dx, int dy, int sx, int sy, int w, int h,
                      std::optional<QRgb> key)
 {
-    if (w <= 0 || h <= 0)
+    const Span xs = inside(dx, w, dest.width()), ys = inside(dy, h, dest.height());
+    if (xs.from >= xs.to || ys.from >= ys.to)
         return;
-    const int x0 = qMax(0, -dx), y0 = qMax(0, -dy);
-    const int x1 = qMin(w, dest.width() - dx), y1 = qMin(h, dest.height() - dy);
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    QImage back(x1 - x0, y1 - y0, QImage::Format_ARGB32);
-    for (int j = y0; j < y1; ++j) {
-        const QRgb *d = reinterpret_cast<const QRgb *>(dest.constScanLine(dy + j));
-        QRgb *b = reinterpret_cast<QRgb *>(back.scanLine(j - y0));
-        for (int i = x0; i < x1; ++i) {
-            const auto s = rgbAt(src, sx + i, sy + j);
-            b[i - x0] = (s && !(key && *s == *key)) ? (0xFF000000u | *s) : d[dx + i];
+    QImage back(int(xs.to - xs.from), int(ys.to - ys.from), QImage::Format_ARGB32);
+    for (Coord j = ys.from; j < ys.to; ++j) {
+        const QRgb *d = reinterpret_cast<const QRgb *>(dest.constScanLine(int(dy + j)));
+        QRgb *b = reinterpret_cast<QRgb *>(back.scanLine(int(j - ys.from)));
+        for (Coord i = xs.from; i < xs.to; ++i) {
+            const auto s = rgbAt(src, Coord(sx) + i, Coord(sy) + j);
+            b[i - xs.from] = (s && !(key && *s == *key)) ? (0xFF000000u | *s) : d[dx + i];
         }
     }
     // The one write to the destination.
-    for (int j = y0; j < y1; ++j)
-        memcpy(reinterpret_cast<QRgb *>(dest.scanLine(dy + j)) + dx + x0, back.constScanLine(j - y0),
-               size_t(x1 - x0) * sizeof(QRgb));
+    for (Coord j = ys.from; j < ys.to; ++j)
+        memcpy(reinterpret_cast<QRgb *>(dest.scanLine(int(dy + j))) + dx + xs.from,
+               back.constScanLine(int(j - ys.from)), size_t(xs.to - xs.from) * sizeof(QRgb));
 }
 
 quint32 applyRop(RasterOp rop, quint32 s, quint32 d)
@@ -133,9 +144,12 @@ bool BlitMask(const Surface &src, Surface &dest, OleColor key, int dx, int dy, i
         return false;
     const auto k = resolveKey(key, src.image, 0, 0);
     const QRgb on = ResolveColor(dest.backColor), off = ResolveColor(dest.foreColor);
-    for (int j = 0; j < h; ++j) {
-        for (int i = 0; i < w; ++i) {
-            const auto s = rgbAt(src.image, sx + i, sy + j);
+    // Only the destination's pixels can change; a source pixel outside the
+    // source matches no key.
+    const Span xs = inside(dx, w, dest.image.width()), ys = inside(dy, h, dest.image.height());
+    for (Coord j = ys.from; j < ys.to; ++j) {
+        for (Coord i = xs.from; i < xs.to; ++i) {
+            const auto s = rgbAt(src.image, Coord(sx) + i, Coord(sy) + j);
             put(dest.image, dx + i, dy + j, (s && k && *s == *k) ? on : off);
         }
     }
@@ -148,8 +162,11 @@ bool BlitRop(const Surface &src, Surface &dest, RasterOp rop, int dx, int dy, in
 {
     if (!knownRop(rop) || src.image.isNull() || !writable(dest.image))
         return false;
-    for (int j = 0; j < h; ++j) {
-        for (int i = 0; i < w; ++i) {
+    // Only pixels inside both images take part.
+    const Span dxs = inside(dx, w, dest.image.width()), dys = inside(dy, h, dest.image.height());
+    const Span sxs = inside(sx, w, src.image.width()), sys = inside(sy, h, src.image.height());
+    for (Coord j = qMax(dys.from, sys.from); j < qMin(dys.to, sys.to); ++j) {
+        for (Coord i = qMax(dxs.from, sxs.from); i < qMin(dxs.to, sxs.to); ++i) {
             const auto s = rgbAt(src.image, sx + i, sy + j);
             const auto d = rgbAt(dest.image, dx + i, dy + j);
             if (s && d)

@@ -4,6 +4,7 @@
 #include "Raster.h"
 
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -52,6 +53,8 @@ private slots:
     void picturePlacement_data();
     void picturePlacement();
     void captionPlacement();
+    void placesFarOffLeaveDestination_data();
+    void placesFarOffLeaveDestination();
 };
 
 void TestRaster::allKeySourceLeavesDestination_data()
@@ -287,6 +290,43 @@ void TestRaster::captionPlacement()
     in.offsetX = 2;
     in.offsetY = -1;
     QCOMPARE(buttonex::PlaceCaption(in), QPoint((80 + 22) / 2 - 15 + 1 + 2, 12 - 7 + 1 - 1));
+}
+
+// Places and sizes anywhere in the int range: nothing of the destination
+// changes when the area lies wholly off it, and no sum overflows.
+void TestRaster::placesFarOffLeaveDestination_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QList<int>>("area"); // dx, dy, sx, sy, w, h
+    const int max = std::numeric_limits<int>::max(), min = std::numeric_limits<int>::min();
+    for (const char *call : {"DrawTransparent", "BlitTransparent", "BlitMask", "BlitRop"}) {
+        QTest::addRow("%s, dx max", call) << call << QList<int>{max, 0, 0, 0, 4, 4};
+        QTest::addRow("%s, dx min", call) << call << QList<int>{min, 0, 0, 0, 4, 4};
+        QTest::addRow("%s, dy min, w and h max", call) << call << QList<int>{0, min, 0, 0, max, max};
+        QTest::addRow("%s, dx max - 1, w max", call) << call << QList<int>{max - 1, 0, 0, 0, max, 4};
+    }
+    QTest::newRow("BlitRop, sx max") << "BlitRop" << QList<int>{0, 0, max, 0, 4, 4};
+    QTest::newRow("BlitRop, sy min, w and h max") << "BlitRop" << QList<int>{0, 0, 0, min, max, max};
+    QTest::newRow("BlitTransparent, sx max") << "BlitTransparent" << QList<int>{0, 0, max, 0, 4, 4};
+}
+
+void TestRaster::placesFarOffLeaveDestination()
+{
+    QFETCH(QString, call);
+    QFETCH(QList<int>, area);
+    const int dx = area[0], dy = area[1], sx = area[2], sy = area[3], w = area[4], h = area[5];
+    const QImage before = filled(6, 5, 0x00FF00);
+    Surface src = surfaceOf(filled(4, 4, 0x123456));
+    Surface dest = surfaceOf(before);
+    if (call == QLatin1String("DrawTransparent"))
+        DrawTransparent(dest.image, src, dx, dy, sx, sy, w, h, kBlue);
+    else if (call == QLatin1String("BlitTransparent"))
+        QVERIFY(BlitTransparent(src, dest, kBlue, dx, dy, sx, sy, w, h, false));
+    else if (call == QLatin1String("BlitMask"))
+        QVERIFY(BlitMask(src, dest, kBlue, dx, dy, sx, sy, w, h, false));
+    else
+        QVERIFY(BlitRop(src, dest, RasterOp::SrcInvert, dx, dy, sx, sy, w, h, false));
+    QCOMPARE(dest.image, before);
 }
 
 QTEST_GUILESS_MAIN(TestRaster)

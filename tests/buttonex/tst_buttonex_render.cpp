@@ -52,6 +52,8 @@ private slots:
     void pictureTransparentAndTinted();
     void captionCentredAndEmbossed();
     void screenshots();
+    void extremeSavedOffsets_data();
+    void extremeSavedOffsets();
 };
 
 void TestRender::framedLook_data()
@@ -347,6 +349,50 @@ void TestRender::screenshots()
     p.drawImage(5, 164, framed.grab().toImage());
     p.end();
     sheet.scaled(260, 400).save(folder + "/buttonex-framed.png");
+}
+
+// Offsets from a saved design at the ends of the 32-bit range: adding them to
+// a place overflowed. What is pushed off the control is simply not drawn; what
+// stays is drawn as without the offset.
+void TestRender::extremeSavedOffsets_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<bool>("pictureStays"); // the caption is always pushed off with these
+    QTest::newRow("CaptionOffsetX max") << "CaptionOffsetX" << qint64(2147483647) << true;
+    QTest::newRow("CaptionOffsetY min") << "CaptionOffsetY" << qint64(-2147483648LL) << true;
+    // The caption is centred between the picture's right edge and the control's.
+    QTest::newRow("PictureOffsetX max") << "PictureOffsetX" << qint64(2147483647) << false;
+    QTest::newRow("PictureOffsetX min") << "PictureOffsetX" << qint64(-2147483648LL) << false;
+}
+
+void TestRender::extremeSavedOffsets()
+{
+    QFETCH(QString, key);
+    QFETCH(qint64, value);
+    QFETCH(bool, pictureStays);
+
+    QImage square(12, 12, QImage::Format_RGB32);
+    square.fill(0xFFFF0000u); // red, not the transparent colour
+    const PictureRef picture = MakePicture(square);
+    const auto design = [&](bool withPicture, bool withCaption, qint64 offset) {
+        PropertyBag bag;
+        bag.WriteProperty(QStringLiteral("Caption"), withCaption ? QStringLiteral("Ab") : QString());
+        if (withPicture)
+            bag.WriteProperty(QStringLiteral("Picture"), QVariant::fromValue(picture));
+        if (offset)
+            bag.WriteProperty(key, int(offset));
+        return bag;
+    };
+
+    for (int state : {StateDown, StateUp, StateOver}) {
+        ButtonEx b, expected;
+        QVERIFY(b.ReadProperties(design(true, true, value)));
+        QVERIFY(expected.ReadProperties(design(pictureStays, false, 0)));
+        b.DrawButton(state);
+        expected.DrawButton(state);
+        QCOMPARE(shot(b), shot(expected));
+    }
 }
 
 QTEST_MAIN(TestRender)
