@@ -20,6 +20,9 @@ const char *const kOptions[][2] = {
     {"config", "no"},
     {"terminal", "no"},
     {"load-scripts", "no"},
+    {"load-stats-overlay", "no"},             // each built-in script is a thread
+    {"load-osd-console", "no"},               // with a Lua interpreter of its own
+    {"load-auto-profiles", "no"},
     {"osc", "no"},
     {"ytdl", "no"},                           // a hook would run a program per address
     {"input-default-bindings", "no"},
@@ -31,6 +34,12 @@ const char *const kOptions[][2] = {
     {"idle", "yes"},
     {"keep-open", "no"},
     {"audio-client-name", "lumoplayer"},
+    // The sound server asks for more audio each time its buffer runs low: a
+    // quarter second between refills instead of mpv's 100 ms cuts the
+    // player's wake-ups while playing by more than half. The volume is applied
+    // before this buffer, so a turn of the knob is heard within that quarter
+    // second; a longer buffer would make the knob feel slow.
+    {"pulse-buffer", "250"},
     // Start fast: a station's burst on connect holds seconds of audio already.
     {"demuxer-lavf-analyzeduration", "0.1"},
     {"demuxer-lavf-probe-info", "nostreams"},
