@@ -1,8 +1,11 @@
 // Playback against a real radio station on loopback: the request state machine
 // with the real player, the status line and the stream's title, the retry of
-// the settings before playing, and channel switching moving the listener from
-// one mount to the other.
+// the settings before playing, channel switching moving the listener from one
+// mount to the other, and streams that fail in the ways real ones do. (A
+// station restart under a playing listener and GBK titles: tst_mpvplayer.)
 #include <QtTest>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <clocale>
 
 #include "IcecastStation.h"
@@ -57,8 +60,11 @@ private slots:
     void playAndStopRequests();
     void settingsFetchedBeforePlaying();
     void channelSwitchMovesTheListener();
+    void streamFaults_data();
+    void streamFaults();
 
 private:
+    bool sendRawTitle(const char *mount, const QByteArray &title);
     std::unique_ptr<IcecastStation> station;
     PlayerState ps;
 };
@@ -194,6 +200,109 @@ void PlaybackStationTest::channelSwitchMovesTheListener()
 
     c.img_stop_MouseDown(0, 0, 0, 0);
     QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::NetMount), 0, 5000);
+}
+
+// Sends TITLE to the station byte for byte: the server's UTF-8 mounts hand
+// it to listeners as it came, valid or not.
+bool PlaybackStationTest::sendRawTitle(const char *mount, const QByteArray &title)
+{
+    QFile env(station->workDir() + QStringLiteral("/run.env"));
+    if (!env.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray password;
+    for (const QByteArray &line : env.readAll().split('\n')) {
+        if (line.startsWith("ADMIN_PASS="))
+            password = line.mid(11);
+    }
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, station->port());
+    if (!socket.waitForConnected(5000))
+        return false;
+    socket.write("GET /admin/metadata?mount=" + QByteArray(mount).toPercentEncoding() + "&mode=updinfo&charset=UTF-8&song="
+                 + title.toPercentEncoding() + " HTTP/1.0\r\nAuthorization: Basic "
+                 + ("admin:" + password).toBase64() + "\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    return answer.startsWith("HTTP/1.0 200") || answer.startsWith("HTTP/1.1 200");
+}
+
+void PlaybackStationTest::streamFaults_data()
+{
+    // What the station does wrong, the status it settles on, and the title
+    // line that follows (empty: the stream never plays).
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("titleStart");
+    QTest::addColumn<QString>("titleEnd");
+    QTest::newRow("address answers 404") << "404" << "准备就绪" << "" << "";
+    QTest::newRow("address serves an HTML page") << "html" << "准备就绪" << "" << "";
+    QTest::newRow("server never answers") << "silent" << "正在连接" << "" << "";
+    QTest::newRow("title in neither UTF-8 nor GBK") << "invalid title" << "正在播放" << "Lumo \uFFFD FM" << "FM";
+    QTest::newRow("longest title the server takes") << "long title" << "正在播放" << QString(3000, 'a') << "a";
+}
+
+// Whatever a stream does wrong, the status line shows a state the player
+// reported, nothing hangs, and stop and a new play still work.
+void PlaybackStationTest::streamFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, status);
+    QFETCH(QString, titleStart);
+    QFETCH(QString, titleEnd);
+    QTcpServer silent; // takes connections and never says a word
+    QString address = ps.FmStreamUrl;
+    if (fault == "404") {
+        address = station->url(QStringLiteral("/nothing.mp3"));
+    } else if (fault == "html") {
+        QVERIFY(station->writeWebFile(QStringLiteral("portal.html"),
+                                      "<!DOCTYPE html><html><body><h1>请先登录</h1></body></html>\n"));
+        address = station->url(QStringLiteral("/portal.html"));
+    } else if (fault == "silent") {
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        address = QStringLiteral("http://127.0.0.1:%1/fm.mp3").arg(silent.serverPort());
+    } else if (fault == "invalid title") {
+        // 0xff begins no UTF-8 and no GBK character.
+        QVERIFY(sendRawTitle(IcecastStation::FmMount, "Lumo \xff FM"));
+    } else if (fault == "long title") {
+        // The server refuses longer updates; one metadata block holds 4080 bytes at most.
+        QVERIFY(sendRawTitle(IcecastStation::FmMount, QByteArray(3000, 'a')));
+    }
+
+    MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
+    Window w;
+    PlayerState state = ps;
+    state.CurrentStreamUrl = address;
+    PlaybackController c(A1, state, w.nplay, w.SettingsReady, w.view());
+
+    c.img_play_MouseDown(0, 0, 0, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w.label6, status, StartTimeout);
+    if (!titleStart.isEmpty()) {
+        // The station's burst on connect still carries the title before; the
+        // new one follows in the stream.
+        const auto title = [&] { return A1.getItemInfo(QStringLiteral("Title")).value_or(QString()); };
+        QTRY_VERIFY2_WITH_TIMEOUT(title().startsWith(titleStart), qPrintable(title().left(80)), StartTimeout);
+        QVERIFY(title().endsWith(titleEnd));
+        QVERIFY(title().size() <= 4080); // the most one metadata block can carry
+    }
+    // It stays there: no retry loop of a stream that never played, no end
+    // of one that does.
+    QTest::qWait(1500);
+    QCOMPARE(w.label6, status);
+    QVERIFY2(!w.label6History.contains(QStringLiteral("等待")), qPrintable(w.label6History.join(',')));
+
+    c.img_stop_MouseDown(0, 0, 0, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w.label6, QStringLiteral("停止"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::FmMount), 0, 5000);
+
+    // The next request plays a good stream; its status line names the title.
+    state.CurrentStreamUrl = ps.NetStreamUrl;
+    c.img_play_MouseDown(0, 0, 0, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w.label6, QStringLiteral("正在播放"), StartTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::NetMount), 1, StartTimeout);
+    c.img_stop_MouseDown(0, 0, 0, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::NetMount), 0, 5000);
+    QVERIFY(station->setTitle(IcecastStation::FmMount, FmTitle));
 }
 
 QTEST_MAIN(PlaybackStationTest)
