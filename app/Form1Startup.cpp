@@ -18,6 +18,7 @@
 #include "RefreshClock.h"
 #include "Rounding.h"
 #include "Schedule.h"
+#include "Version.h"
 #include "ServerAddress.h"
 
 #include <QApplication>
@@ -125,7 +126,7 @@ int Form1::LeftTwips() const
 
 void Form1::Form_Load()
 {
-    state_.CurrentVersion = 1.0;
+    state_.CurrentVersion = LumoVersionNumber;
     state_.SettingsUrl = QStringLiteral("http://") + BuildSettingsHost() + QStringLiteral("/settingLumo.txt");
     state_.SettingsFile = DataFolder() + '/' + SettingsFileName;
     nplay = 0;

@@ -1,4 +1,5 @@
 #include "CurlDownloader.h"
+#include "Version.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,7 +214,7 @@ bool CurlDownloader::download(const QString &url, const QString &file, const Opt
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, options.cancel);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxFileSize));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "lumoplayer/1.0");
+    curl_easy_setopt(c, CURLOPT_USERAGENT, LumoUserAgent);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
 

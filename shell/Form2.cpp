@@ -7,6 +7,7 @@
 #include "HotSpot.h"
 #include "Rounding.h"
 #include "Station.h"
+#include "Version.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -169,7 +170,7 @@ Form2::Form2()
     SetTextColour(label4, grey);
 
     auto *label2 = new HotLabel(QStringLiteral("Label2"), {120, 296, 153, 25}, this);
-    label2->setText(QStringLiteral("LumoPLAYER  Alpha 1.0"));
+    label2->setText(QStringLiteral("LumoPLAYER  Alpha ") + QLatin1String(LumoVersion));
     // Flush right, clear of the messaging number that shares its line.
     label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
     SetTextColour(label2, QColor(192, 255, 255));
