@@ -398,6 +398,10 @@ int main(int argc, char *argv[])
     }
     desktop.applyToThisProcess();
     QApplication app(argc, argv);
+    if (!desktop.waitForTrayHost()) {
+        qCritical("the tray host on %s never took the notification area", qPrintable(desktop.display()));
+        return 1;
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     QStandardPaths::setTestModeEnabled(true);
     std::setlocale(LC_NUMERIC, "C");

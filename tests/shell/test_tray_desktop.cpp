@@ -49,6 +49,7 @@ private:
 void TestTrayDesktop::initTestCase()
 {
     QVERIFY2(g_desktop->isRunning(), qPrintable(g_desktop->errorString()));
+    QVERIFY2(g_desktop->waitForTrayHost(), "the tray host never took the notification area");
     QApplication::setQuitOnLastWindowClosed(false);
     AddTrayIcon(&m_form1, QStringLiteral("Lumo电台播放器"));
     QVERIFY(TrayIconShown());

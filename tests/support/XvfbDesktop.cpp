@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSystemTrayIcon>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -135,6 +137,14 @@ bool XvfbDesktop::startTray(int timeoutMs)
         return false;
     }
     return true;
+}
+
+bool XvfbDesktop::waitForTrayHost(int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!QSystemTrayIcon::isSystemTrayAvailable() && !deadline.hasExpired())
+        QTest::qWait(50);
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void XvfbDesktop::stopTray()

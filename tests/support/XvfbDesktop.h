@@ -50,6 +50,10 @@ public:
     // the tray host after the program under test). Waits for its panel.
     bool startTray(int timeoutMs = 5000);
     void stopTray();
+    // Once the QApplication exists: waits until Qt sees the notification
+    // area. trayer's panel shows before it owns the tray, and on a loaded
+    // machine a program started in between finds no tray.
+    bool waitForTrayHost(int timeoutMs = 20000) const;
 
     struct Result {
         bool finished = false;   // ended within the time bound
