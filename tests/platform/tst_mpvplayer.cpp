@@ -15,8 +15,17 @@
 
 #include <cmath>
 #include <memory>
+#include <memory>
 
 namespace {
+
+// The states as text for a failure message. QTest::toString hands over a
+// buffer the caller must free (LeakSanitizer found it left behind).
+QString statesText(const QList<int> &states)
+{
+    const std::unique_ptr<char[]> text(QTest::toString(states));
+    return QString::fromLatin1(text.get());
+}
 
 const QString kFmTitle = QStringLiteral("调频早新闻：天气与路况");
 const QString kGbkTitle = QStringLiteral("网络电台·午夜音乐");
@@ -105,7 +114,7 @@ void tst_MpvPlayer::playsAndStopsLiveStream()
     for (const QList<QVariant> &change : changes)
         states.append(change.at(0).toInt());
     QCOMPARE(states.first(), int(PlayState::Ready));
-    QVERIFY2(states.indexOf(int(PlayState::Transitioning)) > 0, qPrintable(QTest::toString(states)));
+    QVERIFY2(states.indexOf(int(PlayState::Transitioning)) > 0, qPrintable(statesText(states)));
     QCOMPARE(states.last(), int(PlayState::Playing));
     QCOMPARE(player->bufferingProgress(), 100);
     QCOMPARE(m_station->listeners(mount(IcecastStation::FmMount)), 1);
@@ -256,7 +265,7 @@ void tst_MpvPlayer::comesBackAfterStationRestart()
         states.append(change.at(0).toInt());
     for (const int state : states) {
         QVERIFY2(state != int(PlayState::Stopped) && state != int(PlayState::Ready),
-                 qPrintable(QStringLiteral("a station restart is not an end: ") + QTest::toString(states)));
+                 qPrintable(QStringLiteral("a station restart is not an end: ") + statesText(states)));
     }
     player->stop();
     QCOMPARE(player->playState(), int(PlayState::Stopped));
