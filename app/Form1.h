@@ -28,6 +28,7 @@ class PlaybackController;
 class QLabel;
 class QTimer;
 class RefreshClock;
+class VolumeKnob;
 struct SettingsHooks;
 
 // The host (and port) of the station's settings server: a setting of the build,
@@ -61,7 +62,6 @@ public:
     qint16 nshow = 0;
     bool SettingsReady = false;
     std::optional<QCursor> CursorHandle;
-    QPoint CursorPos;
 
     // Requests from the tray menu, channel switching and the notice pop-up.
     void img_play_MouseDown(int button, int shift, float x, float y) override;
@@ -75,8 +75,9 @@ public:
     void Image2_MouseDown(int button, int shift, float x, float y);
     void Image3_Click();
     void Image4_Click();
-    void voldot_MouseMove(int button, int shift, float x, float y);
     void Timerini_Timer();
+    // Shows the window in front with the keyboard's focus, its title strip on a screen.
+    void bringForward();
 
     // The window's place in twips, as the centring and the volume knob use it.
     int LeftTwips() const;
@@ -89,6 +90,7 @@ public:
     NoticePopup *Notices() const { return notices_.get(); }
     RefreshClock *Clock_() const { return clock_.get(); }
     PlaybackController *Playback() const { return playback_; }
+    VolumeKnob *Knob() const { return knob_; }
     bool IsUnloaded() const { return unloaded_; }
 
     // FmenuHost
@@ -113,10 +115,16 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
     void wireControls();
+    void nameControls();
+    bool handleKey(int key);
+    void openChannelMenuBelowButton();
     SettingsHooks settingsHooks();
     bool loadSettings();
     void retrySettings();
@@ -129,6 +137,7 @@ private:
     std::unique_ptr<NoticePopup> notices_;
     std::unique_ptr<RefreshClock> clock_;
     PlaybackController *playback_ = nullptr;
+    VolumeKnob *knob_ = nullptr;
     bool loading_ = false;
     bool unloaded_ = false;
     std::optional<QPoint> dragOffset_;

@@ -1,5 +1,6 @@
 // Form1's own interaction: the tray icon's notifications, the hot spots on the
-// skin, the volume knob, the channel button and the requests of the menus.
+// skin, the volume knob, the channel button, the keyboard and the requests of
+// the menus.
 #include "Form1.h"
 
 #include "ButtonEx.h"
@@ -12,10 +13,13 @@
 #include "PlaybackController.h"
 #include "RefreshClock.h"
 #include "Rounding.h"
+#include "ScreenPlace.h"
 #include "Tray.h"
 #include "VolumeKnob.h"
 
 #include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -24,7 +28,36 @@
 namespace {
 // The business line shown by the title strip's contact box.
 const QString BusinessPhone = QStringLiteral("010-8888 6666");
+// The rows of the title strip, by which the borderless window is dragged.
+constexpr int TitleStripHeight = 25;
 } // namespace
+
+void Form1::nameControls()
+{
+    // What a screen reader announces for each control: its tooltip, or what it
+    // shows or does, in the window's own language.
+    const std::pair<QWidget *, QString> names[] = {
+        {this, QStringLiteral("Lumo网络电台")},
+        {Image2, QStringLiteral("标题栏")},
+        {Image3, QStringLiteral("隐藏")},
+        {img_play, QStringLiteral("播放")},
+        {img_stop, QStringLiteral("停止")},
+        {voldot, QStringLiteral("音量")},
+        {Image1, Image1->toolTip()},
+        {Image4, Image4->toolTip()},
+        {Label5, QStringLiteral("信息")},
+        {Label6, QStringLiteral("状态")},
+        {Label8, QStringLiteral("播放时间")},
+        {ButtonEx1, ButtonEx1->toolTip()},
+        {WebBrowser1, QStringLiteral("节目导视")},
+    };
+    for (const auto &[widget, name] : names)
+        widget->setAccessibleName(name);
+    // The keyboard's way round the window: the window itself (play, stop, hide,
+    // volume), then the channel button.
+    setFocusPolicy(Qt::StrongFocus);
+    ButtonEx1->installEventFilter(this);
+}
 
 void Form1::wireControls()
 {
@@ -39,11 +72,13 @@ void Form1::wireControls()
         if (!dragOffset_)
             return;
         if (button & 1)
-            move(QCursor::pos() - *dragOffset_);
+            move(KeepStripOnScreen(QRect(QCursor::pos() - *dragOffset_, size()), TitleStripHeight,
+                                   AvailableScreenAreas()));
         else
             dragOffset_.reset();
     });
-    connect(voldot, &HotSpot::MouseMove, this, &Form1::voldot_MouseMove);
+    knob_ = new VolumeKnob(services_.A1, *voldot, [this] { return LeftTwips(); }, this);
+    nameControls();
     connect(ButtonEx1, &ButtonEx::MouseDown, this,
             [this](short button, short shift, float x, float y) { ButtonEx1_MouseDown(button, shift, x, y); });
 }
@@ -69,9 +104,7 @@ void Form1::Form_MouseMove(int, int, float x, float)
     const auto n = RoundHalfEven(x);
     if (n == Tray::LeftButtonDown) {
         if (nshow == 0) {
-            show();
-            raise();
-            activateWindow();
+            bringForward();
             nshow = 1;
         } else {
             hide();
@@ -116,19 +149,6 @@ void Form1::Image4_Click()
     WebBrowser1->Refresh();
 }
 
-void Form1::voldot_MouseMove(int button, int, float, float)
-{
-    if (button != 1)
-        return;
-    CursorPos = QCursor::pos();
-    const std::optional<int> left = KnobLeftFor(button, CursorPos.x(), LeftTwips());
-    if (!left)
-        return;
-    voldot->move(*left, voldot->y());
-    services_.A1.setVolume(VolumeForKnob(*left));
-    voldot->setToolTip(QStringLiteral("音量:") + QString::number(services_.A1.volume()));
-}
-
 void Form1::setChannelSkins(const QString &skinUpFile, const QString &skinOverFile)
 {
     ButtonEx1->setSkinUp(LoadPicture(skinUpFile));
@@ -142,9 +162,84 @@ void Form1::setChannelToolTip(const QString &tip)
 
 void Form1::showMainWindow()
 {
+    bringForward();
+    nshow = 1;
+}
+
+void Form1::bringForward()
+{
+    move(KeepStripOnScreen(geometry(), TitleStripHeight, AvailableScreenAreas()));
     show();
     raise();
-    nshow = 1;
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool Form1::handleKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The same requests as the marks: the one that applies to nplay.
+        if (nplay == 0)
+            img_play_MouseDown(1, 0, 0, 0);
+        else
+            img_stop_MouseDown(1, 0, 0, 0);
+        return true;
+    case Qt::Key_Escape:
+        Image3_Click(); // as the hide mark
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        knob_->step(-1);
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        knob_->step(1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleKey(event->key()))
+        QWidget::keyPressEvent(event);
+}
+
+void Form1::openChannelMenuBelowButton()
+{
+    fmenu_->channel()->popup(ButtonEx1->mapToGlobal(QPoint(0, ButtonEx1->height())));
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    // The channel button with the focus: Space, Return or Down opens its menu
+    // below it; the window's other keys still work there.
+    if (watched == ButtonEx1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+            openChannelMenuBelowButton();
+            return true;
+        }
+        if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
+            return handleKey(key);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::moveEvent(QMoveEvent *event)
+{
+    // However it was moved (the window system's drag, a program), the title
+    // strip stays where the pointer can catch it.
+    const QPoint place = KeepStripOnScreen(geometry(), TitleStripHeight, AvailableScreenAreas());
+    if (place != pos())
+        QTimer::singleShot(0, this, [this] {
+            move(KeepStripOnScreen(geometry(), TitleStripHeight, AvailableScreenAreas()));
+        });
+    QWidget::moveEvent(event);
 }
 
 void Form1::showAbout()
@@ -155,5 +250,6 @@ void Form1::showAbout()
     Form2 *about = Form2::Load();
     about->show();
     about->raise();
+    about->activateWindow(); // so that Escape closes it
     setEnabled(false);
 }

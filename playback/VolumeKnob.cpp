@@ -2,13 +2,16 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "Rounding.h"
 
 namespace {
 constexpr double VolumePerPixel = 2.8;
+constexpr int WheelNotch = 120; // a wheel's notch in eighths of a degree
 
 // The button mask a mouse event carries, as the knob's handler counts it.
 int ButtonMask(Qt::MouseButtons buttons)
@@ -19,18 +22,6 @@ int ButtonMask(Qt::MouseButtons buttons)
     if (buttons & Qt::RightButton)
         mask |= 2;
     if (buttons & Qt::MiddleButton)
-        mask |= 4;
-    return mask;
-}
-
-int ShiftMask(Qt::KeyboardModifiers modifiers)
-{
-    int mask = 0;
-    if (modifiers & Qt::ShiftModifier)
-        mask |= 1;
-    if (modifiers & Qt::ControlModifier)
-        mask |= 2;
-    if (modifiers & Qt::AltModifier)
         mask |= 4;
     return mask;
 }
@@ -54,38 +45,77 @@ std::optional<int> KnobLeftFor(int button, int cursorX, int formLeftTwips)
     return int(std::clamp<long long>(left, KnobTrackStart, KnobTrackEnd));
 }
 
-VolumeKnob::VolumeKnob(MediaPlayer &A1, QWidget &voldot, std::function<int()> formLeftTwips,
-                       std::function<QPoint()> cursorPos, QObject *parent)
-    : QObject(parent)
-    , m_player(A1)
-    , m_voldot(voldot)
-    , m_formLeftTwips(std::move(formLeftTwips))
-    , m_readCursor(cursorPos ? std::move(cursorPos) : std::function<QPoint()>([] { return QCursor::pos(); }))
+int KnobLeftForLevel(double level)
+{
+    if (!(level > 0)) // also NaN
+        return KnobTrackStart;
+    int best = KnobTrackStart;
+    for (int left = KnobTrackStart; left <= KnobTrackEnd; ++left) {
+        if (std::abs(VolumeForKnob(left) - level * 100) < std::abs(VolumeForKnob(best) - level * 100))
+            best = left;
+    }
+    return best;
+}
+
+VolumeKnob::VolumeKnob(MediaPlayer &A1, QWidget &voldot, std::function<int()> formLeftTwips, QObject *parent)
+    : QObject(parent), m_player(A1), m_voldot(voldot), m_formLeftTwips(std::move(formLeftTwips))
 {
     m_voldot.installEventFilter(this);
 }
 
 void VolumeKnob::voldot_MouseMove(int button, int, float, float)
 {
+    dragTo(button, QCursor::pos());
+}
+
+void VolumeKnob::dragTo(int button, QPoint cursorPos)
+{
     if (button != 1)
         return;
-    m_cursorPos = m_readCursor();
-    const int formLeft = m_formLeftTwips ? m_formLeftTwips() : 0;
-    const auto left = KnobLeftFor(button, m_cursorPos.x(), formLeft);
-    if (!left)
-        return;
+    m_cursorPos = cursorPos;
+    if (const auto left = KnobLeftFor(button, m_cursorPos.x(), m_formLeftTwips()))
+        moveTo(*left);
+}
+
+void VolumeKnob::step(int pixels)
+{
+    moveTo(std::clamp(m_voldot.x() + pixels, KnobTrackStart, KnobTrackEnd));
+}
+
+void VolumeKnob::setLevel(double level)
+{
+    moveTo(KnobLeftForLevel(level));
+}
+
+void VolumeKnob::moveTo(int left)
+{
     // Only the horizontal position counts; the knob stays on its row.
-    m_voldot.move(*left, m_voldot.y());
-    m_player.setVolume(VolumeForKnob(*left));
-    m_voldot.setToolTip(QStringLiteral("音量:") + QString::number(m_player.volume()));
+    m_voldot.move(left, m_voldot.y());
+    m_player.setVolume(VolumeForKnob(left));
+    const int volume = m_player.volume();
+    m_voldot.setToolTip(QStringLiteral("音量:") + QString::number(volume));
+    m_voldot.setAccessibleDescription(m_voldot.toolTip());
+    emit VolumeChanged(volume);
 }
 
 bool VolumeKnob::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &m_voldot && event->type() == QEvent::MouseMove) {
+    if (watched != &m_voldot)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseMove) {
+        // The pointer as it was when it moved, not when the event is handled:
+        // on a busy desktop several moves may queue up.
         const auto *move = static_cast<QMouseEvent *>(event);
-        voldot_MouseMove(ButtonMask(move->buttons()), ShiftMask(move->modifiers()),
-                         float(move->position().x()), float(move->position().y()));
+        dragTo(ButtonMask(move->buttons()), move->globalPosition().toPoint());
+    } else if (event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        m_wheelRest += delta.y() != 0 ? delta.y() : -delta.x(); // up or right is louder
+        const int notches = m_wheelRest / WheelNotch;
+        m_wheelRest -= notches * WheelNotch;
+        if (notches != 0)
+            step(notches);
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

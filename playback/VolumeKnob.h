@@ -1,7 +1,10 @@
 #pragma once
 // The volume knob voldot: dragging it along the track painted on the main
 // window (knob left edges 276..312 in Form1's client pixels) sets the player's
-// volume, 2.8 steps per pixel, and its tooltip shows the volume in force.
+// volume, 2.8 steps per pixel, and its tooltip shows the volume in force. The
+// wheel, the arrow keys and the desktop's media controls move the same knob
+// through the same mapping, so every volume the player gets is one a drag
+// could have set.
 #include <QObject>
 #include <QPoint>
 #include <functional>
@@ -26,28 +29,43 @@ int VolumeForKnob(int left);
 // beside the track (the knob then keeps its place rather than snapping).
 std::optional<int> KnobLeftFor(int button, int cursorX, int formLeftTwips);
 
+// The knob place whose volume lies nearest `level` (0 silent .. 1 full), for
+// a volume asked for as a fraction; outside 0..1 it is the track's end.
+int KnobLeftForLevel(double level);
+
 // Applies the knob's moves to the knob widget and the player. Installed as an
-// event filter on voldot, it turns mouse moves into voldot_MouseMove calls.
+// event filter on voldot: a mouse move becomes voldot_MouseMove, a wheel turn
+// one step along the track per notch.
 class VolumeKnob : public QObject {
     Q_OBJECT
 public:
-    // cursorPos: the pointer in screen pixels (GetCursorPos); formLeftTwips:
-    // Form1's left edge in twips.
-    VolumeKnob(MediaPlayer &A1, QWidget &voldot, std::function<int()> formLeftTwips,
-               std::function<QPoint()> cursorPos = {}, QObject *parent = nullptr);
+    // formLeftTwips: Form1's left edge in twips, asked at each move.
+    VolumeKnob(MediaPlayer &A1, QWidget &voldot, std::function<int()> formLeftTwips, QObject *parent = nullptr);
 
+    // A move with the pointer where the system says it is now.
     void voldot_MouseMove(int button, int shift, float x, float y);
+    // `pixels` steps along the track (the wheel, an arrow key); stops at its ends.
+    void step(int pixels);
+    // The knob to the place nearest `level` (0..1).
+    void setLevel(double level);
 
     // The pointer position read at the last processed move (Form1's CursorPos).
     QPoint CursorPos() const { return m_cursorPos; }
+
+signals:
+    // The knob moved and the player was given this volume.
+    void VolumeChanged(int volume);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void dragTo(int button, QPoint cursorPos);
+    void moveTo(int left);
+
     MediaPlayer &m_player;
     QWidget &m_voldot;
     std::function<int()> m_formLeftTwips;
-    std::function<QPoint()> m_readCursor;
     QPoint m_cursorPos;
+    int m_wheelRest = 0; // eighths of a degree short of a whole notch
 };

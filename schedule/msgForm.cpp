@@ -6,6 +6,7 @@
 #include "HotSpot.h"
 #include "NoticeLogic.h"
 #include "Rounding.h"
+#include "ScreenPlace.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -88,12 +89,12 @@ void msgForm::Form_Load()
     StaySeconds = 30;
     Timer1->start(20);
 
-    // 200 twips in from the right edge of the whole screen, the bottom on the
-    // screen's bottom edge (over a panel, not above it).
+    // 200 twips in from the right edge of the screen's work area, the bottom on
+    // its bottom edge: above a bottom panel and clear of the tray, not over them.
     const QScreen *scr = QGuiApplication::primaryScreen();
-    const QRect screenRect = scr ? scr->geometry() : QRect(0, 0, 1024, 768);
+    const QRect area = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
     const int margin = static_cast<int>(RoundHalfEven(200.0 / TwipsPerPixel));
-    move(screenRect.right() + 1 - width() - margin, screenRect.bottom() + 1 - height());
+    move(BottomRightPlace(area, size(), margin));
     raise();
 
     // At first only the bottom row of pixels shows.

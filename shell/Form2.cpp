@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -144,6 +145,7 @@ Form2::Form2()
     setFont(SansFont(9));
     m_icon = WindowIcon();
     setWindowIcon(m_icon);
+    setFocusPolicy(Qt::StrongFocus); // Escape closes it
 
     const QCursor hand = HandCursor();
     const QColor grey(224, 224, 224);
@@ -151,6 +153,7 @@ Form2::Form2()
     auto *image1 = new HotLabel(QStringLiteral("Image1"), {48, 0, 201, 89}, this);
     image1->setCursor(hand);
     image1->setToolTip(QStringLiteral("欢迎登录Lumo网站"));
+    image1->setAccessibleName(image1->toolTip());
     connect(image1, &HotSpot::MouseDown, this, &Form2::Image1_MouseDown); // any button
 
     auto *label1 = new IntroLabel(QStringLiteral("Label1"), {16, 104, 257, 185}, this);
@@ -245,6 +248,17 @@ void Form2::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     Unload();
+}
+
+void Form2::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is the keyboard's click on the background.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        Unload();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form2::closeEvent(QCloseEvent *event)

@@ -1,12 +1,9 @@
-// The volume knob: the mapping from knob place to volume, the band in which a
-// drag counts, and what one move does to the knob, the player and the tooltip.
-#include <QMouseEvent>
-#include <QWidget>
+// The volume knob's mapping: from knob place to volume, the band in which a
+// drag counts, and from a volume asked for as a fraction to a knob place. What
+// a drag, the wheel and the keys do on the window is tested with Form1.
 #include <QtTest>
 
 #include "VolumeKnob.h"
-#include "MpvPlayer.h"
-#include <clocale>
 
 class VolumeKnobTest : public QObject {
     Q_OBJECT
@@ -15,7 +12,8 @@ private slots:
     void volumeForKnob();
     void knobLeftFor_data();
     void knobLeftFor();
-    void dragMovesKnobAndVolume();
+    void knobLeftForLevel_data();
+    void knobLeftForLevel();
 };
 
 void VolumeKnobTest::volumeForKnob_data()
@@ -66,60 +64,25 @@ void VolumeKnobTest::knobLeftFor()
     QCOMPARE(got.value_or(-1), left);
 }
 
-namespace {
-void moveOver(QWidget &knob, Qt::MouseButtons buttons)
+void VolumeKnobTest::knobLeftForLevel_data()
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(4, 6), knob.mapToGlobal(QPointF(4, 6)), Qt::NoButton,
-                     buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(&knob, &move);
+    QTest::addColumn<double>("level");
+    QTest::addColumn<int>("left");
+    QTest::newRow("silent") << 0.0 << 276;
+    QTest::newRow("full") << 1.0 << 312;
+    QTest::newRow("half: a place that gives exactly 50") << 0.5 << 294;
+    QTest::newRow("0.40 lies nearest 39") << 0.40 << 290;
+    QTest::newRow("0.41 lies nearer 42 than 39") << 0.41 << 291;
+    QTest::newRow("below silent") << -0.3 << 276;
+    QTest::newRow("above full") << 7.0 << 312;
+    QTest::newRow("not a number") << qQNaN() << 276;
 }
-} // namespace
 
-void VolumeKnobTest::dragMovesKnobAndVolume()
+void VolumeKnobTest::knobLeftForLevel()
 {
-    std::setlocale(LC_NUMERIC, "C");
-    MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
-    QVERIFY(A1.isValid());
-    A1.setVolume(50);
-    QWidget form;
-    QWidget voldot(&form);
-    voldot.setObjectName(QStringLiteral("voldot"));
-    voldot.setGeometry(290, 55, 8, 12);
-    const int formLeftTwips = 200 * 15;
-    QPoint pointer(200 + 300, 400);
-    VolumeKnob knob(A1, voldot, [&] { return formLeftTwips; }, [&] { return pointer; });
-
-    // The right button, or no button, moves nothing.
-    moveOver(voldot, Qt::RightButton);
-    moveOver(voldot, Qt::NoButton);
-    QCOMPARE(voldot.pos(), QPoint(290, 55));
-    QCOMPARE(A1.volume(), 50);
-    QVERIFY(voldot.toolTip().isEmpty());
-
-    moveOver(voldot, Qt::LeftButton);
-    QCOMPARE(voldot.pos(), QPoint(300, 55));
-    QCOMPARE(A1.volume(), 67);
-    QCOMPARE(voldot.toolTip(), QStringLiteral("音量:67"));
-    QCOMPARE(knob.CursorPos(), pointer);
-
-    // Up and down while dragging: only the horizontal position counts.
-    pointer = QPoint(200 + 312, 10);
-    moveOver(voldot, Qt::LeftButton);
-    QCOMPARE(voldot.pos(), QPoint(312, 55));
-    QCOMPARE(A1.volume(), 100);
-    QCOMPARE(voldot.toolTip(), QStringLiteral("音量:100"));
-
-    // Dragged off the left of the track: the knob stays, it does not snap to 276.
-    pointer = QPoint(200 + 271, 400);
-    moveOver(voldot, Qt::LeftButton);
-    QCOMPARE(voldot.pos(), QPoint(312, 55));
-    QCOMPARE(A1.volume(), 100);
-
-    pointer = QPoint(200 + 276, 400);
-    knob.voldot_MouseMove(1, 0, 0, 0);
-    QCOMPARE(voldot.pos(), QPoint(276, 55));
-    QCOMPARE(A1.volume(), 0);
-    QCOMPARE(voldot.toolTip(), QStringLiteral("音量:0"));
+    QFETCH(double, level);
+    QFETCH(int, left);
+    QCOMPARE(KnobLeftForLevel(level), left);
 }
 
 QTEST_MAIN(VolumeKnobTest)

@@ -97,7 +97,7 @@ private slots:
         Rig rig;
         msgForm *f = rig.show(QStringLiteral("今晚八点特别节目"));
         QVERIFY(f);
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(f->geometry(), QRect(screen.right() + 1 - 288 - 13, screen.bottom() + 1 - 168, 288, 168));
         QVERIFY(f->windowFlags().testFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint));
         QVERIFY(f->isVisible());

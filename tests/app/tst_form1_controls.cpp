@@ -1,0 +1,341 @@
+// The main window's controls as a mouse, a keyboard and a screen reader reach
+// them: the volume knob dragged, wheeled and stepped with the arrow keys, play,
+// stop and hide from the keyboard, the channel menu from the keyboard, Escape
+// on the About window, the controls' accessible names, and the title strip
+// that always stays on a screen.
+#include "ButtonEx.h"
+#include "CurlDownloader.h"
+#include "FakeClock.h"
+#include "Form1.h"
+#include "Form2.h"
+#include "HotSpot.h"
+#include "MpvPlayer.h"
+#include "RecordingOpener.h"
+#include "ScreenPlace.h"
+#include "ScriptedMessageBoxes.h"
+#include "VolumeKnob.h"
+#include "fmenu.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <clocale>
+
+QString BuildSettingsHost()
+{
+    return QStringLiteral("127.0.0.1:9"); // refused at once: the window runs on without settings
+}
+
+namespace {
+struct Rig {
+    PlayerState state;
+    MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
+    CurlDownloader downloader;
+    ScriptedMessageBoxes boxes;
+    RecordingOpener opener;
+    FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0))};
+    Form1 form{state, {player, downloader, boxes, opener, clock}};
+
+    Rig()
+    {
+        form.Form_Load();
+        form.bringForward();
+    }
+    ~Rig() { form.Form_Unload(); }
+    QPoint knobCentre() const { return form.voldot->geometry().center(); }
+};
+
+// A press on the knob, moves to each of `xs` (Form1's client x) on the knob's
+// row or `dy` rows off it, then a release: a drag as the window system delivers it.
+void drag(Rig &rig, Qt::MouseButton button, const QList<int> &xs, int dy = 0)
+{
+    QWidget *knob = rig.form.voldot;
+    QTest::mousePress(knob, button, Qt::NoModifier, QPoint(4, 6));
+    for (int x : xs)
+        QTest::mouseMove(knob, knob->mapFrom(&rig.form, QPoint(x, rig.knobCentre().y() + dy)));
+    QTest::mouseRelease(knob, button, Qt::NoModifier, knob->mapFrom(&rig.form, QPoint(xs.last(), 60)));
+}
+
+void wheel(QWidget *widget, int angle)
+{
+    const QPointF at(4, 6);
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+} // namespace
+
+class TestForm1Controls : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/settingLumo.kk"); }
+
+    void knobFollowsADrag_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QList<int>>("xs");   // pointer x in Form1's client pixels, in order
+        QTest::addColumn<int>("dy");          // rows above or below the knob
+        QTest::addColumn<int>("left");        // the knob's left edge after the drag
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("to 300") << int(Qt::LeftButton) << QList<int>{295, 300} << 0 << 300 << 67 << "音量:67";
+        QTest::newRow("to the track's end") << int(Qt::LeftButton) << QList<int>{312} << 0 << 312 << 100
+                                            << "音量:100";
+        QTest::newRow("to the start") << int(Qt::LeftButton) << QList<int>{276} << 0 << 276 << 0 << "音量:0";
+        QTest::newRow("far above the row: only x counts") << int(Qt::LeftButton) << QList<int>{300} << -45 << 300
+                                                          << 67 << "音量:67";
+        QTest::newRow("past the left of the track: stays, no snap") << int(Qt::LeftButton) << QList<int>{300, 271}
+                                                                    << 0 << 300 << 67 << "音量:67";
+        QTest::newRow("one past the end: stays") << int(Qt::LeftButton) << QList<int>{313} << 0 << 290 << 50
+                                                 << "";
+        QTest::newRow("right button: nothing") << int(Qt::RightButton) << QList<int>{300} << 0 << 290 << 50 << "";
+    }
+    void knobFollowsADrag()
+    {
+        QFETCH(int, button);
+        QFETCH(QList<int>, xs);
+        QFETCH(int, dy);
+        QFETCH(int, left);
+        QFETCH(int, volume);
+        QFETCH(QString, tip);
+        Rig rig;
+        QCOMPARE(rig.form.voldot->pos(), QPoint(290, 55));
+        QCOMPARE(rig.player.volume(), 50); // start-up's volume, the knob left where it was designed
+        drag(rig, Qt::MouseButton(button), xs, dy);
+        QCOMPARE(rig.form.voldot->pos(), QPoint(left, 55));
+        QCOMPARE(rig.player.volume(), volume);
+        QCOMPARE(rig.form.voldot->toolTip(), tip);
+    }
+
+    void knobStepsWithWheelAndArrows_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("volume");
+        QTest::newRow("wheel up a notch") << "wheel+" << 1 << 291 << 42;
+        QTest::newRow("wheel down three notches") << "wheel-" << 3 << 287 << 31;
+        QTest::newRow("half notches add up") << "wheel half" << 4 << 292 << 45;
+        QTest::newRow("Right") << "Right" << 4 << 294 << 50;
+        QTest::newRow("Up") << "Up" << 1 << 291 << 42;
+        QTest::newRow("Left") << "Left" << 2 << 288 << 34;
+        QTest::newRow("Down past the start") << "Down" << 30 << 276 << 0;
+        QTest::newRow("Right past the end") << "Right" << 40 << 312 << 100;
+    }
+    void knobStepsWithWheelAndArrows()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, times);
+        QFETCH(int, left);
+        QFETCH(int, volume);
+        Rig rig;
+        const QHash<QString, Qt::Key> keys = {
+            {"Right", Qt::Key_Right}, {"Left", Qt::Key_Left}, {"Up", Qt::Key_Up}, {"Down", Qt::Key_Down}};
+        for (int i = 0; i < times; ++i) {
+            if (how == "wheel+")
+                wheel(rig.form.voldot, 120);
+            else if (how == "wheel-")
+                wheel(rig.form.voldot, -120);
+            else if (how == "wheel half")
+                wheel(rig.form.voldot, 60);
+            else
+                QTest::keyClick(&rig.form, keys.value(how));
+        }
+        QCOMPARE(rig.form.voldot->pos(), QPoint(left, 55));
+        QCOMPARE(rig.player.volume(), volume);
+        QCOMPARE(rig.form.voldot->toolTip(), QStringLiteral("音量:%1").arg(volume));
+    }
+
+    void keyboardPlaysStopsAndHides_data()
+    {
+        QTest::addColumn<Qt::Key>("toggle");
+        QTest::newRow("Space") << Qt::Key_Space;
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("keypad Enter") << Qt::Key_Enter;
+    }
+    void keyboardPlaysStopsAndHides()
+    {
+        QFETCH(Qt::Key, toggle);
+        Rig rig;
+        rig.state.CurrentStreamUrl = QStringLiteral("http://127.0.0.1:9/net.mp3");
+        rig.form.SettingsReady = true;
+        QCOMPARE(rig.form.nshow, qint16(1));
+        QTRY_COMPARE(QApplication::focusWidget(), &rig.form); // the window takes the focus when shown
+
+        QTest::keyClick(&rig.form, toggle);
+        QCOMPARE(rig.form.nplay, qint16(1));
+        QCOMPARE(rig.player.url(), rig.state.CurrentStreamUrl);
+        QVERIFY(!rig.form.img_play->pixmap().isNull()); // the play mark lit, as a click lights it
+        QVERIFY(rig.form.img_stop->pixmap().isNull());
+
+        QTest::keyClick(&rig.form, toggle);
+        QCOMPARE(rig.form.nplay, qint16(0));
+        QVERIFY(!rig.form.img_stop->pixmap().isNull());
+
+        QTest::keyClick(&rig.form, Qt::Key_Escape);
+        QVERIFY(!rig.form.isVisible());
+        QCOMPARE(rig.form.nshow, qint16(0));
+        QCOMPARE(rig.form.nplay, qint16(0));
+    }
+
+    void channelButtonOpensItsMenuFromTheKeyboard_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Space") << Qt::Key_Space;
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("Down") << Qt::Key_Down;
+    }
+    void channelButtonOpensItsMenuFromTheKeyboard()
+    {
+        QFETCH(Qt::Key, key);
+        Rig rig;
+        QTRY_COMPARE(QApplication::focusWidget(), &rig.form);
+        QTest::keyClick(&rig.form, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rig.form.ButtonEx1);
+        QTest::keyClick(rig.form.ButtonEx1, key);
+        QMenu *channel = rig.form.Menus()->channel();
+        QTRY_VERIFY(channel->isVisible());
+        QCOMPARE(channel->pos(), rig.form.ButtonEx1->mapToGlobal(QPoint(0, rig.form.ButtonEx1->height())));
+        QCOMPARE(rig.form.nplay, qint16(0)); // Space on the button is not play
+        channel->hide();
+        // The window's own keys still work with the button focused.
+        QTest::keyClick(rig.form.ButtonEx1, Qt::Key_Escape);
+        QVERIFY(!rig.form.isVisible());
+    }
+
+    void aboutWindowClosesOnEscape()
+    {
+        Rig rig;
+        rig.form.Image1_Click();
+        Form2 *about = Form2::Loaded();
+        QVERIFY(about && about->isVisible());
+        QVERIFY(!rig.form.isEnabled());
+        QTest::keyClick(about, Qt::Key_Escape);
+        QCOMPARE(Form2::Loaded(), nullptr);
+        QVERIFY(rig.form.isEnabled());
+    }
+
+    void controlsCarryAccessibleNames_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("title strip") << "Image2" << "标题栏";
+        QTest::newRow("hide mark") << "Image3" << "隐藏";
+        QTest::newRow("play mark") << "img_play" << "播放";
+        QTest::newRow("stop mark") << "img_stop" << "停止";
+        QTest::newRow("knob") << "voldot" << "音量";
+        QTest::newRow("brand mark: its tooltip") << "Image1" << "关于Lumo网络电台";
+        QTest::newRow("refresh mark: its tooltip") << "Image4" << "刷新";
+        QTest::newRow("information line") << "Label5" << "信息";
+        QTest::newRow("status") << "Label6" << "状态";
+        QTest::newRow("elapsed time") << "Label8" << "播放时间";
+        QTest::newRow("channel button: its tooltip") << "ButtonEx1" << "频道切换";
+    }
+    void controlsCarryAccessibleNames()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        Rig rig;
+        auto *widget = rig.form.findChild<QWidget *>(object);
+        QVERIFY(widget);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(face);
+        QCOMPARE(face->text(QAccessible::Name), name);
+    }
+
+    void everyVisibleControlIsNamed()
+    {
+        // A control added later without a name shows up here.
+        Rig rig;
+        int seen = 0;
+        for (QWidget *widget : rig.form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!rig.form.rect().intersects(widget->geometry()) || widget->objectName() == "Line1")
+                continue; // the picture sources beyond the window, the edge line
+            ++seen;
+            QVERIFY2(!QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).isEmpty(),
+                     qPrintable(widget->objectName()));
+        }
+        QVERIFY(seen >= 12);
+    }
+
+    void knobAnnouncesTheVolume()
+    {
+        Rig rig;
+        QTest::keyClick(&rig.form, Qt::Key_Right);
+        QCOMPARE(QAccessible::queryAccessibleInterface(rig.form.voldot)->text(QAccessible::Description),
+                 QStringLiteral("音量:42"));
+    }
+
+    void titleStripStaysOnAScreen_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QPoint>("place");
+        const QList<QRect> one = {QRect(0, 0, 1024, 744)}; // a 24-row panel at the bottom
+        const QList<QRect> two = {QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)};
+        QTest::newRow("on screen: stays") << QRect(100, 100, 349, 281) << one << QPoint(100, 100);
+        QTest::newRow("bottom rows below the screen: fine") << QRect(100, 700, 349, 281) << one << QPoint(100, 700);
+        QTest::newRow("strip under the panel") << QRect(100, 730, 349, 281) << one << QPoint(100, 719);
+        QTest::newRow("above the top") << QRect(100, -10, 349, 281) << one << QPoint(100, 0);
+        QTest::newRow("off the left") << QRect(-200, 50, 349, 281) << one << QPoint(0, 50);
+        QTest::newRow("off the right") << QRect(900, 50, 349, 281) << one << QPoint(675, 50);
+        QTest::newRow("far away") << QRect(-5000, 9000, 349, 281) << one << QPoint(0, 719);
+        QTest::newRow("across two screens: stays") << QRect(900, 50, 349, 281) << two << QPoint(900, 50);
+        QTest::newRow("below the smaller screen, over the taller")
+            << QRect(500, 760, 349, 281) << two << QPoint(500, 743);
+        QTest::newRow("below the taller screen") << QRect(1500, 1100, 349, 281) << two << QPoint(1500, 999);
+        QTest::newRow("wider than the screen") << QRect(-50, 10, 1100, 281) << one << QPoint(0, 10);
+        QTest::newRow("no screens known") << QRect(-50, 10, 349, 281) << QList<QRect>{} << QPoint(-50, 10);
+    }
+    void titleStripStaysOnAScreen()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QPoint, place);
+        QCOMPARE(KeepStripOnScreen(window, 25, screens), place);
+    }
+
+    void windowMovedOffScreenComesBack()
+    {
+        Rig rig;
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        rig.form.move(screen.right() + 500, screen.bottom() + 500);
+        QTRY_COMPARE(rig.form.pos(), QPoint(screen.right() + 1 - 349, screen.bottom() + 1 - 25));
+        rig.form.hide();
+        rig.form.move(-2000, -2000);
+        rig.form.bringForward();
+        QTRY_COMPARE(rig.form.pos(), screen.topLeft());
+    }
+
+    void noticeSitsOnTheWorkArea_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("place");
+        QTest::newRow("whole screen") << QRect(0, 0, 1024, 768) << QPoint(723, 600);
+        QTest::newRow("above a bottom panel") << QRect(0, 0, 1024, 740) << QPoint(723, 572);
+        QTest::newRow("beside a right dock") << QRect(0, 0, 960, 768) << QPoint(659, 600);
+        QTest::newRow("second screen") << QRect(1024, 0, 1280, 1024) << QPoint(2003, 856);
+    }
+    void noticeSitsOnTheWorkArea()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QPoint, place);
+        QCOMPARE(BottomRightPlace(area, QSize(288, 168), 13), place);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QStandardPaths::setTestModeEnabled(true);
+    std::setlocale(LC_NUMERIC, "C");
+    TestForm1Controls test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_form1_controls.moc"
