@@ -43,4 +43,8 @@ signals:
     // Raised on the user-interface thread at every change of playState, and
     // once more while playing when a live stream's first title arrives.
     void PlayStateChange(int newState);
+    // Raised on the user-interface thread when the stream names what plays
+    // anew (a live station's title changes mid-play); getItemInfo("Title")
+    // then reads the new name.
+    void TitleChange();
 };

@@ -42,6 +42,7 @@ bool LazyMediaPlayer::load()
     inner->setUrl(m_url);
     inner->setAutoStart(m_autoStart);
     connect(inner, SIGNAL(PlayStateChange(int)), this, SLOT(forwardState(int)));
+    connect(inner, SIGNAL(TitleChange()), this, SIGNAL(TitleChange()));
     m_inner = inner;
     m_state = static_cast<PlayState>(inner->playState());
     return true;

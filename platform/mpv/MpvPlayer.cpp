@@ -313,7 +313,10 @@ void MpvPlayer::drain()
             if (name == "paused-for-cache")
                 m_pausedForCache = property->format == MPV_FORMAT_FLAG && *static_cast<int *>(property->data);
             else if (name == "metadata/by-key/icy-title" && property->format == MPV_FORMAT_STRING
-                     && m_awaitingTitle && m_entryStarted) {
+                     && m_entryStarted) {
+                emit TitleChange();
+                if (!m_awaitingTitle)
+                    break;
                 // A live station names what plays with its first metadata block,
                 // 16000 bytes into the stream: a second or two after the sound
                 // starts. Listeners read the title when playing is reported, so

@@ -1,0 +1,25 @@
+#pragma once
+// What the desktop's media controls are told about the player, worked out from
+// the player's state alone: the playback status, the metadata of what plays,
+// the volume as a fraction. Plain functions, so the mapping is tested without a bus.
+#include "PlayerState.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+// The station, as media controls show it beside the channel.
+extern const char *const StationName;
+
+// "Playing", "Paused" or "Stopped" for a player in `playState` (a PlayState
+// number) after the user's last request `nplay` (1 play, 0 stop). While a play
+// request is still connecting or buffering the desktop shows it as playing.
+QString PlaybackStatusFor(int playState, qint16 nplay);
+
+// The current channel's name: 调频广播 when the FM stream is current, else 网络电台.
+QString ChannelNameFor(const PlayerState &state);
+
+// The metadata map: a track id per channel, the stream title as xesam:title
+// (the channel's name while the stream names nothing), the channel as
+// xesam:album and the station as xesam:artist.
+QVariantMap MetadataFor(const PlayerState &state, const std::optional<QString> &streamTitle);
