@@ -5,17 +5,51 @@
 #include "Form1.h"
 #include "LazyMediaPlayer.h"
 #include "MessageBox.h"
+#include "MprisService.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A normal run says nothing on the console: the toolkit's notices, the web
+// engine's start-up report and its browser's log stay quiet unless the user
+// asks for them with LUMO_DEBUG=1, which also turns on the player's own.
+void QuietConsole()
+{
+    if (qEnvironmentVariableIntValue("LUMO_DEBUG") > 0) {
+        QLoggingCategory::setFilterRules(QStringLiteral("lumo.*=true"));
+        return;
+    }
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + (flags.isEmpty() ? "" : " ") + "--log-level=3 --disable-logging");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtFatalMsg) { // the program ends: say why
+            std::fprintf(stderr, "lumoplayer: %s\n", qPrintable(message));
+            std::abort();
+        }
+    });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    // A second copy ends at once, before any window, download or icon.
+    QuietConsole();
+
+    // A second copy ends at once, before any window, download or icon, after
+    // asking the running copy to show its window: a way back to a player whose
+    // icon the desktop does not show.
     SingleInstance instance("lumoplayer");
-    if (!instance.acquire())
+    if (!instance.acquire()) {
+        QCoreApplication app(argc, argv);
+        RaiseRunningPlayer();
         return 0;
+    }
 
     // No OpenGL in this process: an OpenGL context (with the software
     // rasteriser behind it on most desktops) would cost a program that lives in
@@ -40,6 +74,10 @@ int main(int argc, char *argv[])
     DesktopAddressOpener opener;
     SystemClock clock;
     Form1 form(state, {player, downloader, boxes, opener, clock});
+    // The desktop's media keys and controls; without a session bus the player
+    // runs on without them.
+    MprisService mpris({form, form.nplay, player, *form.Knob(), state});
+    mpris.registerOn(QDBusConnection::sessionBus());
     form.Form_Load();
     const int status = app.exec();
     form.Form_QueryUnload();

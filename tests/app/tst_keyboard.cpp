@@ -1,0 +1,142 @@
+// The whole program used with the keyboard alone, on a real desktop with a tray
+// host, against a real station on loopback: brought forward by launching it
+// again, played and stopped with Space and Return, the channel switched from
+// the channel button's menu, hidden with Escape -- and nothing printed on the
+// console all the while.
+#include "IcecastStation.h"
+#include "PrivateSessionBus.h"
+#include "StaticWebServer.h"
+#include "XvfbDesktop.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::XvfbDesktop;
+
+namespace {
+const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
+
+// Settings as the station writes them (GBK, CR LF): both channels on the test
+// station, no notice of today, no programme table, no newer version.
+QByteArray settingsFor(const IcecastStation &station)
+{
+    const QStringList lines = {
+        "[config]",
+        "mmstp=" + station.url(IcecastStation::FmMount),
+        "mmswl=" + station.url(IcecastStation::NetMount),
+        "url=" + station.baseUrl() + "/guide.html",
+        "inivol=50",
+        "softvol=1",
+        "softdownurl=" + station.baseUrl() + "/setup.html",
+        QStringLiteral("notice=旧的通知"),
+        "noticeurl=" + station.baseUrl() + "/notice.html",
+        "noticedate=2000-01-01",
+        "[nb]",
+        "num=0",
+    };
+    QStringEncoder gbk("GB18030");
+    return gbk.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+int visibleWindowsOf(const XvfbDesktop &desktop, const QString &className)
+{
+    const auto found = desktop.xdotool({"search", "--onlyvisible", "--class", className});
+    return found.ok() ? int(found.out.trimmed().split('\n').size()) : 0;
+}
+} // namespace
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+private slots:
+    void showPlayStopSwitchHideWithoutAMouse()
+    {
+        XvfbDesktop desktop(XvfbDesktop::WithTray);
+        QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
+        PrivateSessionBus bus;
+        QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
+        QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), QStringLiteral("watcher"));
+        IcecastStation station;
+        QVERIFY2(station.ok(), qPrintable(station.errorString()));
+        QVERIFY(station.writeWebFile("guide.html", "<html><body>guide</body></html>"));
+        StaticWebServer settings(18767); // the settings host this build was made for
+        QVERIFY2(settings.ok(), "port 18767, the settings host of lumoplayer_keys, is taken");
+        QVERIFY(settings.writeFile("settingLumo.txt", settingsFor(station)));
+
+        QTemporaryDir home;
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = desktop.environment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        env.insert("LANG", "zh_CN.UTF-8");
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1"); // tests run as root
+        env.insert("LUMO_MPV_OPTIONS", "ao=null");     // no sound device here
+        env.remove("LUMO_DEBUG");
+        const QString program = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_keys");
+        QProcess player;
+        player.setProcessEnvironment(env);
+        player.start(program, {});
+        QVERIFY(player.waitForStarted(5000));
+        QVERIFY(desktop.waitForTrayIcon(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(MprisName), 15000);
+        const auto shown = [&] { return desktop.xdotool({"search", "--onlyvisible", "--name", "^Lumoplayer$"}).ok(); };
+        QVERIFY(!shown());
+
+        // Show: the player launched again, as from a terminal or the menu.
+        QProcess again;
+        again.setProcessEnvironment(env);
+        again.start(program, {});
+        QVERIFY(again.waitForFinished(15000));
+        QCOMPARE(again.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 10000);
+        // It takes the keyboard's focus.
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.xdotool({"getwindowfocus", "getwindowname"}).out.trimmed(),
+                                  QByteArray("Lumoplayer"), 10000);
+
+        const auto net = [&] { return station.listeners(IcecastStation::NetMount); };
+        const auto fm = [&] { return station.listeners(IcecastStation::FmMount); };
+        // Play with Space, stop with Return.
+        QVERIFY(desktop.xdotool({"key", "space"}).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(net(), 1, 15000);
+        QVERIFY(desktop.xdotool({"key", "Return"}).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(net(), 0, 15000);
+
+        // Tab to the channel button, Return opens its menu; FM is its second item.
+        const int windows = visibleWindowsOf(desktop, "lumoplayer");
+        QVERIFY(desktop.xdotool({"key", "Tab", "Return"}).ok());
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowsOf(desktop, "lumoplayer") > windows, 10000);
+        QVERIFY(desktop.xdotool({"key", "--delay", "150", "Down", "Down", "Return"}).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(fm(), 1, 15000);
+        QCOMPARE(net(), 0);
+
+        // Escape hides the window; the radio plays on.
+        QVERIFY(desktop.xdotool({"key", "Escape"}).ok());
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(), 10000);
+        QCOMPARE(fm(), 1);
+
+        // Quit from the desktop's media controls ends it cleanly.
+        QDBusMessage quit = QDBusMessage::createMethodCall(MprisName, "/org/mpris/MediaPlayer2",
+                                                           "org.mpris.MediaPlayer2", "Quit");
+        watcher.asyncCall(quit);
+        QVERIFY(player.waitForFinished(15000));
+        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(player.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(fm(), 0, 10000);
+
+        // A whole session -- the web engine shown, the media engine playing --
+        // and not a line on the console.
+        QCOMPARE(player.readAllStandardError(), QByteArray());
+        QCOMPARE(player.readAllStandardOutput(), QByteArray());
+        QCOMPARE(again.readAllStandardError(), QByteArray());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
