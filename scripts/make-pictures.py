@@ -165,6 +165,41 @@ def app_icon(size):
     return img
 
 
+# The icon sizes a desktop's hicolor theme asks for.
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def app_icon_svg():
+    """The program icon as a scalable picture: the same tile and mark as app_icon."""
+    import math
+    size = 256.0
+    c = size / 2
+    r = size * 0.40
+    w = r * 0.17
+
+    def arc(radius, start, end):
+        a0, a1 = math.radians(start), math.radians(end)
+        x0, y0 = c + radius * math.cos(a0), c + radius * math.sin(a0)
+        x1, y1 = c + radius * math.cos(a1), c + radius * math.sin(a1)
+        return ('<path d="M %.2f %.2f A %.2f %.2f 0 0 1 %.2f %.2f" fill="none" stroke="#ffffff" '
+                'stroke-width="%.2f"/>' % (x0, y0, radius, radius, x1, y1, w))
+
+    parts = [
+        '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">',
+        '<defs><linearGradient id="tile" x1="0" y1="0" x2="0" y2="1">'
+        '<stop offset="0" stop-color="#12a8ba"/><stop offset="1" stop-color="#0e3e74"/>'
+        '</linearGradient></defs>',
+        '<rect x="1" y="1" width="254" height="254" rx="%.2f" fill="url(#tile)"/>' % (size * 0.22),
+        '<circle cx="%.2f" cy="%.2f" r="%.2f" fill="#ffffff"/>' % (c, c, r * 0.28),
+    ]
+    for rr in (0.62, 0.98):
+        radius = r * rr - w / 2  # PIL draws an arc's width inside its box
+        parts.append(arc(radius, -55, 55))
+        parts.append(arc(radius, 125, 235))
+    parts.append('</svg>')
+    return "\n".join(parts) + "\n"
+
+
 # ---------------------------------------------------------------- main window
 
 W1, H1, VIS1 = 349, 328, 281
@@ -562,6 +597,16 @@ def main():
     save(make_skin("网络电台", True), "wldt2.jpg")
     save(make_msgform(), "msgform_back.png")
     save(make_form2(), "form2_back.jpg")
+
+    # The program's icon for the desktop's menus, in the hicolor theme's layout.
+    for px in ICON_SIZES:
+        folder = os.path.join(out, "icons", "hicolor", "%dx%d" % (px, px), "apps")
+        os.makedirs(folder, exist_ok=True)
+        app_icon(px).save(os.path.join(folder, "org.lumo.Player.png"), "PNG", optimize=True)
+    folder = os.path.join(out, "icons", "hicolor", "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "org.lumo.Player.svg"), "w") as f:
+        f.write(app_icon_svg())
 
     hand = cursor_rgba(HAND, (0, 0, 0), (255, 255, 255))
     save(hand, "hand.png")
