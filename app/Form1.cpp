@@ -68,7 +68,7 @@ void Form1::buildControls()
     ButtonEx1->setToolTip(QStringLiteral("频道切换"));
 
     voldot = new HotSpot(QStringLiteral("voldot"), {290, 55, 8, 12}, this);
-    voldot->setPixmap(QPixmap(ResFile(QStringLiteral("voldot.png"))));
+    voldot->setPixmap(ResPixmap(QStringLiteral("voldot.png")));
 
     Image1 = new HotSpot(QStringLiteral("Image1"), {272, 80, 25, 17}, this);
     Image1->setCursor(HandCursor());
@@ -92,10 +92,10 @@ void Form1::buildControls()
 
     // Picture sources beyond the visible area.
     P_b1 = makeLabel(QStringLiteral("P_b1"), {480, 216, 31, 27}, {}, this);
-    P_b1->setPixmap(QPixmap(ResFile(QStringLiteral("play_lit.png"))));
+    P_b1->setPixmap(ResPixmap(QStringLiteral("play_lit.png")));
     P_b1->adjustSize();
     P_b2 = makeLabel(QStringLiteral("P_b2"), {480, 256, 29, 30}, {}, this);
-    P_b2->setPixmap(QPixmap(ResFile(QStringLiteral("stop_lit.png"))));
+    P_b2->setPixmap(ResPixmap(QStringLiteral("stop_lit.png")));
     P_b2->adjustSize();
     Picture1 = makeLabel(QStringLiteral("Picture1"), {480, 296, 0, 0}, {}, this);
 
@@ -108,7 +108,7 @@ void Form1::paintEvent(QPaintEvent *)
 {
     // The window spends most of its life hidden: its picture is read when it is first shown.
     if (background_.isNull())
-        background_ = QPixmap(ResFile(QStringLiteral("form1_back.png")));
+        background_ = ResPixmap(QStringLiteral("form1_back.png"));
     QPainter painter(this);
     if (background_.isNull())
         painter.fillRect(rect(), QColor(46, 96, 140));

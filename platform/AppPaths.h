@@ -1,5 +1,6 @@
 #pragma once
 // Where the player finds its files.
+#include <QPixmap>
 #include <QString>
 
 // The folder that holds the program file.
@@ -9,6 +10,10 @@ QString AppFolder();
 QString ResFolder();
 // A file in ResFolder().
 QString ResFile(const QString &name);
+// A picture from ResFolder(): on a screen with twice the pixels (or more) its
+// NAME@2x.EXT drawing when there is one, so windows stay sharp at the same
+// size in the layout's pixels. A null pixmap when neither can be read.
+QPixmap ResPixmap(const QString &name);
 // Where the downloaded settings copy is kept: the user's data folder for the
 // application (the program's own folder is not writable once installed).
 // Created when missing.

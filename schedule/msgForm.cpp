@@ -31,7 +31,7 @@ msgForm::msgForm(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes,
     setFixedSize(288, 168); // 4320 x 2520 twips
     setAttribute(Qt::WA_ShowWithoutActivating); // a notice must not take the keyboard away
     setMouseTracking(true);
-    back_ = QPixmap(ResFile(QStringLiteral("msgform_back.png")));
+    back_ = ResPixmap(QStringLiteral("msgform_back.png"));
 
     Image2 = new HotSpot(QStringLiteral("Image2"), QRect(0, 0, 257, 25), this);
     Image3 = new HotSpot(QStringLiteral("Image3"), QRect(256, 0, 25, 25), this);

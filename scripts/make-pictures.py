@@ -21,6 +21,10 @@ SC = 2  # face index of "Noto Sans CJK SC" in the collections
 
 SS = 4  # supersampling factor for shapes
 
+# The scale a picture is drawn at: 1, or 2 for the @2x pictures a screen with
+# twice the pixels loads. Every coordinate below is in 1x pixels.
+K = 1
+
 # Palette: deep navy to teal, with a light blue-grey body.
 NAVY_TOP = (24, 78, 122)
 NAVY_BOTTOM = (12, 48, 84)
@@ -38,7 +42,7 @@ WHITE = (255, 255, 255)
 
 def font(size, bold=False):
     name = "NotoSansCJK-Bold.ttc" if bold else "NotoSansCJK-Regular.ttc"
-    return ImageFont.truetype(os.path.join(FONT_DIR, name), size, index=SC)
+    return ImageFont.truetype(os.path.join(FONT_DIR, name), size * K, index=SC)
 
 
 # ---------------------------------------------------------------- helpers
@@ -47,13 +51,14 @@ def vgradient(size, top, bottom, y0=0, y1=None):
     """An RGB image filled with a vertical gradient from row y0 to row y1."""
     w, h = size
     y1 = h - 1 if y1 is None else y1
-    img = Image.new("RGB", size)
+    img = Image.new("RGB", (w * K, h * K))
     px = img.load()
-    for y in range(h):
+    for row in range(h * K):
+        y = row / K
         t = 0.0 if y1 == y0 else min(1.0, max(0.0, (y - y0) / (y1 - y0)))
         c = tuple(round(a + (b - a) * t) for a, b in zip(top, bottom))
-        for x in range(w):
-            px[x, y] = c
+        for x in range(w * K):
+            px[x, row] = c
     return img
 
 
@@ -66,54 +71,74 @@ class Layer:
 
     def __init__(self, w, h):
         self.w, self.h = w, h
-        self.img = Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
+        self.img = Image.new("RGBA", (w * SS * K, h * SS * K), (0, 0, 0, 0))
         self.d = ImageDraw.Draw(self.img)
 
     @staticmethod
     def _s(box):
-        return [round(v * SS) for v in box]
+        return [round(v * SS * K) for v in box]
 
     def ellipse(self, box, fill=None, outline=None, width=0):
-        self.d.ellipse(self._s(box), fill=fill, outline=outline, width=round(width * SS))
+        self.d.ellipse(self._s(box), fill=fill, outline=outline, width=round(width * SS * K))
 
     def rrect(self, box, r, fill=None, outline=None, width=0):
-        self.d.rounded_rectangle(self._s(box), radius=round(r * SS), fill=fill,
-                                 outline=outline, width=round(width * SS))
+        self.d.rounded_rectangle(self._s(box), radius=round(r * SS * K), fill=fill,
+                                 outline=outline, width=round(width * SS * K))
 
     def poly(self, pts, fill):
-        self.d.polygon([(x * SS, y * SS) for x, y in pts], fill=fill)
+        self.d.polygon([(x * SS * K, y * SS * K) for x, y in pts], fill=fill)
 
     def line(self, pts, fill, width):
-        self.d.line([(x * SS, y * SS) for x, y in pts], fill=fill, width=round(width * SS),
+        self.d.line([(x * SS * K, y * SS * K) for x, y in pts], fill=fill, width=round(width * SS * K),
                     joint="curve")
 
     def arc(self, box, start, end, fill, width):
-        self.d.arc(self._s(box), start, end, fill=fill, width=round(width * SS))
+        self.d.arc(self._s(box), start, end, fill=fill, width=round(width * SS * K))
 
     def down(self):
-        return self.img.resize((self.w, self.h), Image.BOX)
+        return self.img.resize((self.w * K, self.h * K), Image.BOX)
 
     def onto(self, base, at=(0, 0)):
         small = self.down()
-        base.paste(small, at, small)
+        base.paste(small, (at[0] * K, at[1] * K), small)
+
+
+class Pen:
+    """Straight lines, boxes and text on a picture drawn at scale K, in 1x pixels:
+    a one-pixel line or edge covers K x K pixels."""
+
+    def __init__(self, img):
+        self.d = ImageDraw.Draw(img)
+
+    def line(self, pts, fill):
+        (x0, y0), (x1, y1) = pts  # only along a row or a column
+        self.rectangle([min(x0, x1), min(y0, y1), max(x0, x1), max(y0, y1)], fill=fill)
+
+    def rectangle(self, box, fill=None, outline=None):
+        x0, y0, x1, y1 = box
+        self.d.rectangle([x0 * K, y0 * K, x1 * K + K - 1, y1 * K + K - 1], fill=fill, outline=outline,
+                         width=K)
+
+    def text(self, xy, s, font, fill, anchor):
+        self.d.text((xy[0] * K, xy[1] * K), s, font=font, fill=fill, anchor=anchor)
 
 
 def gradient_ellipse(base, box, top, bottom):
     """Paints an antialiased ellipse filled with a vertical gradient."""
     x0, y0, x1, y1 = box
-    mask = Layer(base.width, base.height)
+    mask = Layer(base.width // K, base.height // K)
     mask.ellipse(box, fill=(255, 255, 255, 255))
     m = mask.down().getchannel("A")
-    grad = vgradient(base.size, top, bottom, int(y0), int(y1))
+    grad = vgradient((base.width // K, base.height // K), top, bottom, int(y0), int(y1))
     base.paste(grad, (0, 0), m)
 
 
 def gradient_rrect(base, box, r, top, bottom):
     x0, y0, x1, y1 = box
-    mask = Layer(base.width, base.height)
+    mask = Layer(base.width // K, base.height // K)
     mask.rrect(box, r, fill=(255, 255, 255, 255))
     m = mask.down().getchannel("A")
-    grad = vgradient(base.size, top, bottom, int(y0), int(y1))
+    grad = vgradient((base.width // K, base.height // K), top, bottom, int(y0), int(y1))
     base.paste(grad, (0, 0), m)
 
 
@@ -122,7 +147,7 @@ def text(draw, xy, s, fnt, fill, anchor="la"):
 
 
 def text_width(s, fnt):
-    return fnt.getlength(s)
+    return fnt.getlength(s) / K
 
 
 # ---------------------------------------------------------------- logo
@@ -169,6 +194,16 @@ def app_icon(size):
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
+def app_icon_at(size):
+    """app_icon drawn pixel for pixel at `size`, whatever the scale of the picture it goes into."""
+    global K
+    scale, K = K, 1
+    try:
+        return app_icon(size)
+    finally:
+        K = scale
+
+
 def app_icon_svg():
     """The program icon as a scalable picture: the same tile and mark as app_icon."""
     import math
@@ -212,7 +247,7 @@ STOP_LIT_AT, STOP_LIT_SIZE = (80, 45), (29, 30)
 
 def round_button(base, circle, lit, icon):
     cx, cy, r = circle
-    sh = Layer(base.width, base.height)
+    sh = Layer(base.width // K, base.height // K)
     # a soft drop shadow / glow ring
     if lit:
         sh.ellipse((cx - r - 1.0, cy - r - 1.0, cx + r + 1.0, cy + r + 1.0), fill=(0, 190, 205, 90))
@@ -227,7 +262,7 @@ def round_button(base, circle, lit, icon):
         gradient_ellipse(base, (cx - r, cy - r, cx + r, cy + r), (250, 252, 253), (206, 216, 223))
         ring = GREY_RING + (255,)
         fg = (132, 146, 158, 255)
-    lay = Layer(base.width, base.height)
+    lay = Layer(base.width // K, base.height // K)
     lay.ellipse((cx - r, cy - r, cx + r, cy + r), outline=ring, width=1.0)
     # gloss on the upper half
     lay.ellipse((cx - r * 0.72, cy - r * 0.92, cx + r * 0.72, cy - r * 0.05),
@@ -258,7 +293,7 @@ def refresh_icon(lay, cx, cy, r, colour):
 
 def make_form1():
     img = vgradient((W1, H1), BODY_TOP, BODY_BOTTOM, 26, VIS1 - 1)
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
 
     # Title strip (rows 0..24) with an accent line under it.
     strip = vgradient((W1, 25), NAVY_TOP, NAVY_BOTTOM)
@@ -276,7 +311,7 @@ def make_form1():
     lay.line([(cx - 3.6, cy - 3.6), (cx + 3.6, cy + 3.6)], fill=(214, 238, 246, 255), width=1.6)
     lay.line([(cx - 3.6, cy + 3.6), (cx + 3.6, cy - 3.6)], fill=(214, 238, 246, 255), width=1.6)
     lay.onto(img)
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     # The brand must end clear of the info slot at x 117.
     text(d, (22, 13), "Lumo", font(14, bold=True), WHITE, anchor="lm")
     text(d, (22 + text_width("Lumo", font(14, bold=True)) + 3, 13), "网络电台", font(12), CYAN_TEXT,
@@ -318,14 +353,14 @@ def make_form1():
     lay = Layer(W1, H1)
     lay.rrect((263.5, 25.5, 328.5, 45.5), 3, fill=(255, 255, 255, 120), outline=LINE + (255,), width=1)
     lay.onto(img)
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     text(d, (260, 36), "频道", font(11), (70, 112, 140), anchor="rm")
 
     # Guide heading, brand mark (272,80 25x17) and refresh mark (304,80 17x17).
     lay = Layer(W1, H1)
     lay.rrect((16, 82, 19, 93), 1, fill=TEAL + (255,))
     lay.onto(img)
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     text(d, (23, 87.5), "节目导视", font(12, bold=True), INK, anchor="lm")
     gradient_rrect(img, (272, 81, 297, 95), 4, (30, 176, 192), (16, 84, 136))
     lay = Layer(W1, H1)
@@ -334,7 +369,7 @@ def make_form1():
     lay.onto(img)
 
     # Frame around the guide page pane (16,96 321x171).
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     d.rectangle([16, 96, 336, 266], fill=WHITE)
     d.rectangle([15, 95, 337, 267], outline=LINE)
     d.line([(16, 268), (337, 268)], fill=(200, 222, 232))
@@ -353,12 +388,12 @@ def make_lit(circle, icon, at, size):
     # unlit shadow shows through, then draw the lit mark in the same place.
     canvas = vgradient((W1, H1), BODY_TOP, BODY_BOTTOM, 26, VIS1 - 1)
     round_button(canvas, circle, True, icon)
-    return canvas.crop((x, y, x + w, y + h))
+    return canvas.crop((x * K, y * K, (x + w) * K, (y + h) * K))
 
 
 def make_voldot():
-    img = Image.new("RGBA", (8, 12), (0, 0, 0, 0))
-    rgb = Image.new("RGB", (8, 12))
+    img = Image.new("RGBA", (8 * K, 12 * K), (0, 0, 0, 0))
+    rgb = Image.new("RGB", (8 * K, 12 * K))
     gradient_rrect(rgb, (0, 0, 8, 12), 2.5, (120, 224, 232), (0, 118, 156))
     m = Layer(8, 12)
     m.rrect((0, 0, 8, 12), 2.5, fill=(255, 255, 255, 255))
@@ -381,7 +416,7 @@ def make_skin(label, hover):
     else:
         top, bottom, edge = (44, 160, 190), (14, 82, 132), (10, 62, 104)
     img = vgradient((w, h), top, bottom)
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     d.rectangle([0, 0, w - 1, h - 1], outline=edge)
     d.line([(1, 1), (w - 2, 1)], fill=mix(top, WHITE, 0.45))
     text(d, (3, 8.5), label, font(12), WHITE, anchor="lm")
@@ -398,7 +433,7 @@ def make_msgform():
     w, h = 287, 168
     img = vgradient((w, h), (238, 244, 248), (220, 232, 240), 25, h - 1)
     img.paste(vgradient((w, 25), NAVY_TOP, NAVY_BOTTOM), (0, 0))
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     d.line([(0, 25), (w - 1, 25)], fill=TEAL)
     lay = Layer(w, h)
     draw_logo_mark(lay, 13, 12.5, 7.2, fg=TEAL_LIGHT)
@@ -409,7 +444,7 @@ def make_msgform():
     # a faint broadcast mark in the lower right corner, clear of the text
     draw_logo_mark(lay, 262, 148, 13, fg=(120, 170, 200, 60))
     lay.onto(img)
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     b = font(13, bold=True)
     text(d, (25, 13), "Lumo", b, WHITE, anchor="lm")
     text(d, (25 + text_width("Lumo", b) + 3, 13), "网络电台", font(12), CYAN_TEXT, anchor="lm")
@@ -425,7 +460,7 @@ def make_form2():
     w, h, banner = 297, 380, 89
     img = vgradient((w, h), (22, 72, 124), (10, 38, 76), banner, h - 1)
     img.paste(vgradient((w, banner), (232, 246, 250), (196, 228, 238)), (0, 0))
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     d.line([(0, banner), (w - 1, banner)], fill=TEAL)
     d.line([(0, banner + 1), (w - 1, banner + 1)], fill=(8, 54, 90))
 
@@ -436,9 +471,9 @@ def make_form2():
     word_w = text_width("Lumo", big)
     total = tile + 12 + word_w
     x0 = round((w - total) / 2)
-    logo = app_icon(tile * 2).resize((tile, tile), Image.LANCZOS)
-    img.paste(logo, (x0, 16), logo)
-    d = ImageDraw.Draw(img)
+    logo = app_icon_at(tile * 2 * K).resize((tile * K, tile * K), Image.LANCZOS)
+    img.paste(logo, (x0 * K, 16 * K), logo)
+    d = Pen(img)
     tx = x0 + tile + 12
     text(d, (tx, 36), "Lumo", big, (16, 62, 104), anchor="lm")
     sub_w = text_width("网络电台", sub)
@@ -584,19 +619,26 @@ def main():
         else:
             img.save(path, "PNG", optimize=True, **kw)
 
-    back = make_form1()
-    save(back, "form1_back.png")
-    save(make_lit(PLAY_CIRCLE, "play", PLAY_LIT_AT, PLAY_LIT_SIZE), "play_lit.png")
-    save(make_lit(STOP_CIRCLE, "stop", STOP_LIT_AT, STOP_LIT_SIZE), "stop_lit.png")
-    save(make_voldot(), "voldot.png")
+    global K
     save(app_icon(32), "form1_icon.png")
     save(app_icon(16).convert("RGB"), "form2_icon.png")
-    save(make_skin("调频广播", False), "tpgb1.jpg")
-    save(make_skin("调频广播", True), "tpgb2.jpg")
-    save(make_skin("网络电台", False), "wldt1.jpg")
-    save(make_skin("网络电台", True), "wldt2.jpg")
-    save(make_msgform(), "msgform_back.png")
-    save(make_form2(), "form2_back.jpg")
+    # Each window picture at 1x and, for screens with twice the pixels, at 2x
+    # as NAME@2x.EXT: the same drawing in the same 1x coordinates.
+    for K, suffix in ((1, ""), (2, "@2x")):
+        def at(name):
+            stem, ext = os.path.splitext(name)
+            return stem + suffix + ext
+        save(make_form1(), at("form1_back.png"))
+        save(make_lit(PLAY_CIRCLE, "play", PLAY_LIT_AT, PLAY_LIT_SIZE), at("play_lit.png"))
+        save(make_lit(STOP_CIRCLE, "stop", STOP_LIT_AT, STOP_LIT_SIZE), at("stop_lit.png"))
+        save(make_voldot(), at("voldot.png"))
+        save(make_skin("调频广播", False), at("tpgb1.jpg"))
+        save(make_skin("调频广播", True), at("tpgb2.jpg"))
+        save(make_skin("网络电台", False), at("wldt1.jpg"))
+        save(make_skin("网络电台", True), at("wldt2.jpg"))
+        save(make_msgform(), at("msgform_back.png"))
+        save(make_form2(), at("form2_back.jpg"))
+    K = 1
 
     # The program's icon for the desktop's menus, in the hicolor theme's layout.
     for px in ICON_SIZES:

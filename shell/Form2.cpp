@@ -107,7 +107,7 @@ void SetTextColour(QLabel *label, const QColor &colour)
 
 QPixmap Background()
 {
-    QPixmap back(ResFile(QStringLiteral("form2_back.jpg")));
+    QPixmap back = ResPixmap(QStringLiteral("form2_back.jpg"));
     if (!back.isNull())
         return back;
     // Without its picture the window still reads: a dark banner over a blue field.
