@@ -1,0 +1,74 @@
+# The layering of the sources, checked by a test:
+#
+#   platform < core < controls, settings, schedule < playback < shell, webpane < app
+#
+# A folder's sources include headers of their own layer and of the layers below,
+# never of a layer above (nothing below app/ reaches into app/ or shell/). A
+# header is found by its name (no two project headers share one); the one
+# generated header is "Version.h". Tests, benchmarks and fuzz targets sit above
+# everything and may include any header.
+#
+#   cmake -DSOURCE_DIR=<project root> -P cmake/CheckLayers.cmake
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "CheckLayers: set SOURCE_DIR to the project root")
+endif()
+
+set(rank_platform 0)
+set(rank_core 1)
+set(rank_controls 2)
+set(rank_settings 2)
+set(rank_schedule 2)
+set(rank_playback 3)
+set(rank_shell 4)
+set(rank_webpane 4)
+set(rank_app 5)
+set(rank_tests 9)
+set(rank_bench 9)
+set(rank_fuzz 9)
+
+set(globs)
+foreach(dir platform core controls settings schedule playback shell webpane app tests bench fuzz)
+  list(APPEND globs ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)
+endforeach()
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${globs})
+
+# Where each header lives.
+foreach(source IN LISTS sources)
+  if(source MATCHES "\\.h$")
+    get_filename_component(name "${source}" NAME)
+    if(DEFINED home_${name})
+      message(FATAL_ERROR "Two headers named ${name}: ${home_${name}} and ${source}")
+    endif()
+    set(home_${name} "${source}")
+  endif()
+endforeach()
+
+set(faults)
+foreach(source IN LISTS sources)
+  string(REGEX REPLACE "/.*" "" layer "${source}")
+  file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    if(header MATCHES "\\.moc$" OR header STREQUAL "Version.h")
+      continue()
+    endif()
+    get_filename_component(name "${header}" NAME)
+    if(NOT DEFINED home_${name})
+      list(APPEND faults "${source}: \"${header}\" is no project header")
+      continue()
+    endif()
+    string(REGEX REPLACE "/.*" "" target "${home_${name}}")
+    if(NOT DEFINED rank_${target})
+      list(APPEND faults "${source}: \"${header}\" is in no library folder")
+    elseif(rank_${target} GREATER rank_${layer})
+      list(APPEND faults "${source}: \"${header}\" reaches up from ${layer}/ into ${target}/")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "Includes against the layering:\n  ${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "Layering: ${count} files, every include points down")
