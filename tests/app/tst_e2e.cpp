@@ -53,7 +53,7 @@ bool pickFromMenu(const XvfbDesktop &desktop, QPoint at, int button, const QStri
 }
 } // namespace
 
-class TestEndToEnd : public QObject {
+class TstEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void userSession()
@@ -157,5 +157,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEndToEnd)
+QTEST_GUILESS_MAIN(TstEndToEnd)
 #include "tst_e2e.moc"

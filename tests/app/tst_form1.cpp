@@ -132,7 +132,7 @@ QString BuildSettingsHost()
     return g_settingsHost;
 }
 
-class TestForm1 : public QObject {
+class TstForm1 : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -405,7 +405,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QStandardPaths::setTestModeEnabled(true);
     std::setlocale(LC_NUMERIC, "C");
-    TestForm1 test;
+    TstForm1 test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -57,14 +57,14 @@ QString BuildSettingsHost()
     return g_settingsHost;
 }
 
-class TestHostileAddresses : public QObject {
+class TstHostileAddresses : public QObject {
     Q_OBJECT
 private slots:
     void everyUse_data();
     void everyUse();
 };
 
-void TestHostileAddresses::everyUse_data()
+void TstHostileAddresses::everyUse_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("stream"); // what reaches the media player
@@ -91,7 +91,7 @@ void TestHostileAddresses::everyUse_data()
     QTest::newRow("100 KiB") << "http://127.0.0.1:9/" + QString(100 * 1024, QLatin1Char('x')) << none << none;
 }
 
-void TestHostileAddresses::everyUse()
+void TstHostileAddresses::everyUse()
 {
     QFETCH(QString, address);
     QFETCH(QString, stream);
@@ -164,7 +164,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QStandardPaths::setTestModeEnabled(true);
-    TestHostileAddresses test;
+    TstHostileAddresses test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -22,7 +22,7 @@ const QByteArray Settings = "[config]\r\nmmstp=http://127.0.0.1:9/fm.mp3\r\nmmsw
                             "noticeurl=http://127.0.0.1:9/notice.html\r\nnoticedate=2000-01-01\r\n[nb]\r\nnum=0\r\n";
 } // namespace
 
-class TestSingleInstance : public QObject {
+class TstSingleInstance : public QObject {
     Q_OBJECT
 private slots:
     void secondCopyShowsTheFirstAndEnds()
@@ -118,5 +118,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+QTEST_GUILESS_MAIN(TstSingleInstance)
 #include "tst_single_instance.moc"

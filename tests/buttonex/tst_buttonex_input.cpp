@@ -56,7 +56,7 @@ struct EventLog {
 
 } // namespace
 
-class TestInput : public QObject
+class TstInput : public QObject
 {
     Q_OBJECT
 private slots:
@@ -81,7 +81,7 @@ private:
     const QPoint outside{-20, -20}; // on the form, left of and above the button
 };
 
-void TestInput::init()
+void TstInput::init()
 {
     form = new QWidget;
     form->resize(200, 100);
@@ -97,14 +97,14 @@ void TestInput::init()
     log.take();
 }
 
-void TestInput::cleanup()
+void TstInput::cleanup()
 {
     delete form;
     form = nullptr;
     b = nullptr;
 }
 
-void TestInput::pushButtonCycle()
+void TstInput::pushButtonCycle()
 {
     QCOMPARE(b->ButtonState(), int(StateUp));
     QTest::mouseMove(b, QPoint(10, 10));
@@ -132,7 +132,7 @@ void TestInput::pushButtonCycle()
     QCOMPARE(log.take(), (QStringList{"MouseExit"}));
 }
 
-void TestInput::toggleLatches()
+void TstInput::toggleLatches()
 {
     b->setStyle(1);
     QTest::mouseMove(b, QPoint(10, 10));
@@ -151,7 +151,7 @@ void TestInput::toggleLatches()
     QCOMPARE(b->ButtonState(), int(StateOver));
 }
 
-void TestInput::rightPressRaisesOnlyMouseDown()
+void TstInput::rightPressRaisesOnlyMouseDown()
 {
     QTest::mouseMove(b, QPoint(10, 10));
     QTest::mouseMove(b, QPoint(10, 11));
@@ -168,7 +168,7 @@ void TestInput::rightPressRaisesOnlyMouseDown()
                                       "MouseUp 4 0 150 165"}));
 }
 
-void TestInput::dragOutAndBack()
+void TstInput::dragOutAndBack()
 {
     QTest::mouseMove(b, QPoint(10, 10));
     QTest::mousePress(b, Qt::LeftButton, {}, QPoint(10, 10));
@@ -194,7 +194,7 @@ void TestInput::dragOutAndBack()
     QCOMPARE(log.take(), (QStringList{"MouseExit", "MouseUp 1 0 -60 150"}));
 }
 
-void TestInput::holeOfSkinCountsAsLeaving()
+void TstInput::holeOfSkinCountsAsLeaving()
 {
     b->setAppearance(2);
     b->setSkinUp(buttontest::skinWithHole(40, 20, 0x2266AA, 8));
@@ -216,7 +216,7 @@ void TestInput::holeOfSkinCountsAsLeaving()
     QCOMPARE(log.take(), (QStringList{"MouseEnter", "MouseMove 0 0 300 150"}));
 }
 
-void TestInput::oneEnterAndExitPerVisit()
+void TstInput::oneEnterAndExitPerVisit()
 {
     for (int visit = 0; visit < 3; ++visit) {
         for (int i = 0; i < 4; ++i)
@@ -236,7 +236,7 @@ void TestInput::oneEnterAndExitPerVisit()
     QCOMPARE(b->LastHoverEvent(), QString("MouseExit"));
 }
 
-void TestInput::designModeNeverLeaves()
+void TstInput::designModeNeverLeaves()
 {
     b->setUserMode(false);
     QTest::mouseMove(b, QPoint(10, 10));
@@ -247,7 +247,7 @@ void TestInput::designModeNeverLeaves()
     QCOMPARE(log.count("MouseEnter"), 1);
 }
 
-void TestInput::keysOnlyRaiseKeyEvents()
+void TstInput::keysOnlyRaiseKeyEvents()
 {
     b->setFocus();
     QSignalSpy drawn(b, &ButtonEx::Drawn);
@@ -261,7 +261,7 @@ void TestInput::keysOnlyRaiseKeyEvents()
                                       "KeyDown 32 1", "KeyPress 32", "KeyUp 32 1", "KeyUp 16 0"}));
 }
 
-void TestInput::accessKeyClicks()
+void TstInput::accessKeyClicks()
 {
     b->setCaption("&Play");
     QCOMPARE(b->AccessKeys(), QString("P"));
@@ -278,7 +278,7 @@ void TestInput::accessKeyClicks()
     QCOMPARE(log.take(), (QStringList{"Click"}));
 }
 
-void TestInput::focusShowsFocusLook()
+void TstInput::focusShowsFocusLook()
 {
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
@@ -300,7 +300,7 @@ void TestInput::focusShowsFocusLook()
     QVERIFY(b->ShowFocus());
 }
 
-void TestInput::noTimerWhileIdle()
+void TstInput::noTimerWhileIdle()
 {
     // The pointer resting on the button keeps nothing ticking.
     QTest::mouseMove(b, QPoint(10, 10));
@@ -312,5 +312,5 @@ void TestInput::noTimerWhileIdle()
     QCOMPARE(drawn.size(), 0);
 }
 
-QTEST_MAIN(TestInput)
+QTEST_MAIN(TstInput)
 #include "tst_buttonex_input.moc"

@@ -11,7 +11,7 @@
 
 using namespace buttonex;
 
-class TestProperties : public QObject
+class TstProperties : public QObject
 {
     Q_OBJECT
 private slots:
@@ -33,14 +33,14 @@ private slots:
     void loadPictureCases();
 };
 
-void TestProperties::defaults_data()
+void TstProperties::defaults_data()
 {
     QTest::addColumn<bool>("restored");
     QTest::newRow("new instance") << false;
     QTest::newRow("restored without keys") << true;
 }
 
-void TestProperties::defaults()
+void TstProperties::defaults()
 {
     QFETCH(bool, restored);
     ButtonEx b;
@@ -78,7 +78,7 @@ void TestProperties::defaults()
     QCOMPARE(b.size(), QSize(80, 24));
 }
 
-void TestProperties::accessKeyFromCaption_data()
+void TstProperties::accessKeyFromCaption_data()
 {
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QString>("key");
@@ -89,7 +89,7 @@ void TestProperties::accessKeyFromCaption_data()
     QTest::newRow("Stop after &Play") << QStringList{"&Play", "Stop"} << "P";
 }
 
-void TestProperties::accessKeyFromCaption()
+void TstProperties::accessKeyFromCaption()
 {
     QFETCH(QStringList, captions);
     QFETCH(QString, key);
@@ -102,7 +102,7 @@ void TestProperties::accessKeyFromCaption()
 using Setter = std::function<void(ButtonEx &)>;
 Q_DECLARE_METATYPE(Setter)
 
-void TestProperties::setterRedraws_data()
+void TstProperties::setterRedraws_data()
 {
     QTest::addColumn<QString>("property");
     QTest::addColumn<Setter>("set");
@@ -144,7 +144,7 @@ void TestProperties::setterRedraws_data()
     row("WhatsThisHelpID", [](ButtonEx &b) { b.setWhatsThisHelpID(7); }, -1);
 }
 
-void TestProperties::setterRedraws()
+void TstProperties::setterRedraws()
 {
     QFETCH(QString, property);
     QFETCH(Setter, set);
@@ -166,7 +166,7 @@ void TestProperties::setterRedraws()
     QCOMPARE(changed.first().first().toString(), property);
 }
 
-void TestProperties::enabledTrueMakesStateNormal()
+void TstProperties::enabledTrueMakesStateNormal()
 {
     ButtonEx b;
     b.InitProperties();
@@ -180,7 +180,7 @@ void TestProperties::enabledTrueMakesStateNormal()
     QVERIFY(b.isEnabled());
 }
 
-void TestProperties::lowerCaseKeysAndShortNumbers()
+void TstProperties::lowerCaseKeysAndShortNumbers()
 {
     PropertyBag bag;
     bag.WriteProperty("appearance", QVariant::fromValue<short>(0));
@@ -195,7 +195,7 @@ void TestProperties::lowerCaseKeysAndShortNumbers()
     QCOMPARE(b.Enabled(), false);
 }
 
-void TestProperties::savedDesignOfButtonEx1()
+void TstProperties::savedDesignOfButtonEx1()
 {
     QWidget form;
     ButtonEx *b = LoadButtonEx(&form, testsupport::sourcePath("res/ButtonEx1.design"));
@@ -221,7 +221,7 @@ void TestProperties::savedDesignOfButtonEx1()
     QCOMPARE(b->BackgroundPicture(), b->SkinUp());
 }
 
-void TestProperties::missingDesignGivesDefaults()
+void TstProperties::missingDesignGivesDefaults()
 {
     QWidget form;
     ButtonEx *b = LoadButtonEx1(&form); // beside the test program there is no res/ButtonEx1.design
@@ -232,7 +232,7 @@ void TestProperties::missingDesignGivesDefaults()
     QVERIFY(!c->SkinUp());
 }
 
-void TestProperties::writeOnlyNonDefaults()
+void TstProperties::writeOnlyNonDefaults()
 {
     ButtonEx restored;
     QVERIFY(restored.ReadProperties(PropertyBag()));
@@ -258,7 +258,7 @@ void TestProperties::writeOnlyNonDefaults()
         QVERIFY2(k.startsWith("Picture") || k.startsWith("Skin") || k == "MouseIcon", qPrintable(k));
 }
 
-void TestProperties::roundTripThroughDesignFile()
+void TstProperties::roundTripThroughDesignFile()
 {
     QTemporaryDir dir;
     ButtonEx a;
@@ -295,7 +295,7 @@ void TestProperties::roundTripThroughDesignFile()
     QVERIFY(!b.SkinDown());
 }
 
-void TestProperties::unconvertibleValueStopsReading()
+void TstProperties::unconvertibleValueStopsReading()
 {
     const PropertyBag bag = PropertyBag::fromText("Caption = \"kept\"\n"
                                                   "captionoffsetx = \"wide\"\n"
@@ -313,7 +313,7 @@ void TestProperties::unconvertibleValueStopsReading()
     QCOMPARE(failed, QString("Value"));
 }
 
-void TestProperties::malformedDesignLinesAreSkipped()
+void TstProperties::malformedDesignLinesAreSkipped()
 {
     int skipped = 0;
     const PropertyBag bag = PropertyBag::fromText("appearance = 2\n"
@@ -332,7 +332,7 @@ void TestProperties::malformedDesignLinesAreSkipped()
     QVERIFY(b.SkinUp() && !b.SkinUp()->hasImage()); // missing file: assigned, empty
 }
 
-void TestProperties::mousePointerOutOf16Bits()
+void TstProperties::mousePointerOutOf16Bits()
 {
     ButtonEx b;
     b.InitProperties();
@@ -350,7 +350,7 @@ void TestProperties::mousePointerOutOf16Bits()
     QCOMPARE(c.SurfacePointer(), 0);
 }
 
-void TestProperties::loadPictureCases()
+void TstProperties::loadPictureCases()
 {
     const PictureRef none = LoadPicture(QString());
     QVERIFY(none && !none->hasImage());
@@ -369,5 +369,5 @@ void TestProperties::loadPictureCases()
     QCOMPARE(real->widthHiMetric(), 1640);
 }
 
-QTEST_MAIN(TestProperties)
+QTEST_MAIN(TstProperties)
 #include "tst_buttonex_properties.moc"

@@ -32,7 +32,7 @@ constexpr QRgb kBlueRgb = 0x0000FF;
 
 } // namespace
 
-class TestRaster : public QObject
+class TstRaster : public QObject
 {
     Q_OBJECT
 private slots:
@@ -57,14 +57,14 @@ private slots:
     void placesFarOffLeaveDestination();
 };
 
-void TestRaster::allKeySourceLeavesDestination_data()
+void TstRaster::allKeySourceLeavesDestination_data()
 {
     QTest::addColumn<bool>("viaSurface");
     QTest::newRow("DrawTransparent") << false;
     QTest::newRow("BlitTransparent") << true;
 }
 
-void TestRaster::allKeySourceLeavesDestination()
+void TstRaster::allKeySourceLeavesDestination()
 {
     QFETCH(bool, viaSurface);
     QImage dest(6, 5, QImage::Format_RGB32);
@@ -83,7 +83,7 @@ void TestRaster::allKeySourceLeavesDestination()
     QCOMPARE(dest, before);
 }
 
-void TestRaster::oneBitDifferenceIsCopied()
+void TstRaster::oneBitDifferenceIsCopied()
 {
     // Key blue; the source has blue with one bit of red (and one of blue) off.
     QImage srcImg = filled(3, 1, kBlueRgb);
@@ -96,7 +96,7 @@ void TestRaster::oneBitDifferenceIsCopied()
     QCOMPARE(at(dest, 2, 0), QRgb(0x0000FE));
 }
 
-void TestRaster::keyFromSourcePixel_data()
+void TstRaster::keyFromSourcePixel_data()
 {
     // A source whose (0,0) is red and (1,1) green, the rest white.
     QTest::addColumn<QString>("routine");
@@ -106,7 +106,7 @@ void TestRaster::keyFromSourcePixel_data()
     QTest::newRow("BlitMask keys on (0,0)") << "BlitMask" << QRgb(0xFF0000);
 }
 
-void TestRaster::keyFromSourcePixel()
+void TstRaster::keyFromSourcePixel()
 {
     QFETCH(QString, routine);
     QFETCH(QRgb, seeThrough);
@@ -137,7 +137,7 @@ void TestRaster::keyFromSourcePixel()
     }
 }
 
-void TestRaster::maskUsesDestinationColours()
+void TstRaster::maskUsesDestinationColours()
 {
     // System colours are resolved: the default mask surface gives button face
     // for key pixels and button text for the rest.
@@ -150,7 +150,7 @@ void TestRaster::maskUsesDestinationColours()
     QCOMPARE(at(dest.image, 0, 0), QRgb(0x777777));
 }
 
-void TestRaster::ropInvert()
+void TstRaster::ropInvert()
 {
     Surface dest = surfaceOf(filled(2, 2, 0x0F0F0F));
     int refreshed = 0;
@@ -162,7 +162,7 @@ void TestRaster::ropInvert()
     QVERIFY(!BlitRop(none, dest, RasterOp::SrcCopy, 0, 0, 0, 0, 2, 2, false));
 }
 
-void TestRaster::tintedSilhouette_data()
+void TstRaster::tintedSilhouette_data()
 {
     QTest::addColumn<OleColor>("tint");
     QTest::addColumn<OleColor>("maskFore");
@@ -173,7 +173,7 @@ void TestRaster::tintedSilhouette_data()
     QTest::newRow("tint xor mask foreground") << OleColor(0x0000FF) << OleColor(0x00FF00) << QRgb(0xFFFF00);
 }
 
-void TestRaster::tintedSilhouette()
+void TstRaster::tintedSilhouette()
 {
     QFETCH(OleColor, tint);
     QFETCH(OleColor, maskFore);
@@ -201,7 +201,7 @@ void TestRaster::tintedSilhouette()
     }
 }
 
-void TestRaster::clippedAreaDoesNotCrash()
+void TstRaster::clippedAreaDoesNotCrash()
 {
     QImage dest = filled(4, 4, 0x101010);
     const Surface src = surfaceOf(filled(3, 3, 0xABCDEF));
@@ -217,7 +217,7 @@ void TestRaster::clippedAreaDoesNotCrash()
 
 // ---- layout arithmetic ----
 
-void TestRaster::accessKeys_data()
+void TstRaster::accessKeys_data()
 {
     QTest::addColumn<QStringList>("captions"); // set in order
     QTest::addColumn<QString>("key");
@@ -230,7 +230,7 @@ void TestRaster::accessKeys_data()
     QTest::newRow("Chinese") << QStringList{"频道(&C)"} << "C";
 }
 
-void TestRaster::accessKeys()
+void TstRaster::accessKeys()
 {
     QFETCH(QStringList, captions);
     QFETCH(QString, key);
@@ -240,7 +240,7 @@ void TestRaster::accessKeys()
     QCOMPARE(current, key);
 }
 
-void TestRaster::skinExtent()
+void TstRaster::skinExtent()
 {
     // 100 x 40 pixels = 2646 x 1058 HiMetric -> 1503.4 x 601.1 twips.
     QCOMPARE(qRound(buttonex::SkinExtentTwips(100) * 10), 15034);
@@ -251,7 +251,7 @@ void TestRaster::skinExtent()
     QCOMPARE(buttonex::HiMetricToPixels(450), 17);
 }
 
-void TestRaster::picturePlacement_data()
+void TstRaster::picturePlacement_data()
 {
     QTest::addColumn<int>("appearance");
     QTest::addColumn<int>("state");
@@ -264,7 +264,7 @@ void TestRaster::picturePlacement_data()
     QTest::newRow("odd heights") << 1 << 1 << 9.0f << QPoint(6, 8);       // 12 - 4
 }
 
-void TestRaster::picturePlacement()
+void TstRaster::picturePlacement()
 {
     QFETCH(int, appearance);
     QFETCH(int, state);
@@ -273,7 +273,7 @@ void TestRaster::picturePlacement()
     QCOMPARE(buttonex::PlacePicture(appearance, 24.0f, pictureHeight, state, 0, 0), expected);
 }
 
-void TestRaster::captionPlacement()
+void TstRaster::captionPlacement()
 {
     buttonex::CaptionInput in;
     in.scaleWidth = 80;
@@ -294,7 +294,7 @@ void TestRaster::captionPlacement()
 
 // Places and sizes anywhere in the int range: nothing of the destination
 // changes when the area lies wholly off it, and no sum overflows.
-void TestRaster::placesFarOffLeaveDestination_data()
+void TstRaster::placesFarOffLeaveDestination_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QList<int>>("area"); // dx, dy, sx, sy, w, h
@@ -310,7 +310,7 @@ void TestRaster::placesFarOffLeaveDestination_data()
     QTest::newRow("BlitTransparent, sx max") << "BlitTransparent" << QList<int>{0, 0, max, 0, 4, 4};
 }
 
-void TestRaster::placesFarOffLeaveDestination()
+void TstRaster::placesFarOffLeaveDestination()
 {
     QFETCH(QString, call);
     QFETCH(QList<int>, area);
@@ -329,5 +329,5 @@ void TestRaster::placesFarOffLeaveDestination()
     QCOMPARE(dest.image, before);
 }
 
-QTEST_GUILESS_MAIN(TestRaster)
+QTEST_GUILESS_MAIN(TstRaster)
 #include "tst_buttonex_raster.moc"

@@ -37,7 +37,7 @@ bool containsColour(const QImage &im, QRgb c)
 
 } // namespace
 
-class TestRender : public QObject
+class TstRender : public QObject
 {
     Q_OBJECT
 private slots:
@@ -56,7 +56,7 @@ private slots:
     void extremeSavedOffsets();
 };
 
-void TestRender::framedLook_data()
+void TstRender::framedLook_data()
 {
     QTest::addColumn<int>("appearance");
     QTest::addColumn<int>("state");
@@ -80,7 +80,7 @@ void TestRender::framedLook_data()
     QTest::newRow("state 3, focus") << 1 << 3 << true << true << QList<QRgb>{F, F, F, F, I};
 }
 
-void TestRender::framedLook()
+void TstRender::framedLook()
 {
     QFETCH(int, appearance);
     QFETCH(int, state);
@@ -103,7 +103,7 @@ void TestRender::framedLook()
                  qPrintable(QString("pixel %1,%2 is %3").arg(at[i].x()).arg(at[i].y()).arg(rgb(im, at[i].x(), at[i].y()), 6, 16)));
 }
 
-void TestRender::toggleDrawsFromValue()
+void TstRender::toggleDrawsFromValue()
 {
     ButtonEx push, toggle;
     plain(push);
@@ -128,7 +128,7 @@ void TestRender::toggleDrawsFromValue()
     QCOMPARE(toggle.ButtonState(), int(StateOver));
 }
 
-void TestRender::skinnedLook_data()
+void TstRender::skinnedLook_data()
 {
     QTest::addColumn<QString>("skinUp"); // none, empty, real
     QTest::newRow("unassigned SkinUp") << "none";
@@ -136,7 +136,7 @@ void TestRender::skinnedLook_data()
     QTest::newRow("real SkinUp") << "real";
 }
 
-void TestRender::skinnedLook()
+void TstRender::skinnedLook()
 {
     QFETCH(QString, skinUp);
     ButtonEx b;
@@ -180,7 +180,7 @@ void TestRender::skinnedLook()
     }
 }
 
-void TestRender::disabledSkinned()
+void TstRender::disabledSkinned()
 {
     ButtonEx b;
     plain(b);
@@ -206,7 +206,7 @@ void TestRender::disabledSkinned()
     QVERIFY(containsColour(look, 0xFFFFFF)); // embossed caption: the light copy
 }
 
-void TestRender::skinSizeAndNestedRedraw()
+void TstRender::skinSizeAndNestedRedraw()
 {
     ButtonEx b;
     plain(b);
@@ -233,7 +233,7 @@ void TestRender::skinSizeAndNestedRedraw()
     QCOMPARE(rgb(shot(b), 50, 20), QRgb(0xCC0000));
 }
 
-void TestRender::pictureTransparentAndTinted_data()
+void TstRender::pictureTransparentAndTinted_data()
 {
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("highlight");
@@ -252,7 +252,7 @@ void TestRender::pictureTransparentAndTinted_data()
                                              << sys(COLOR_GRAYTEXT) << false;
 }
 
-void TestRender::pictureTransparentAndTinted()
+void TstRender::pictureTransparentAndTinted()
 {
     QFETCH(int, state);
     QFETCH(bool, highlight);
@@ -282,7 +282,7 @@ void TestRender::pictureTransparentAndTinted()
     QCOMPARE(corner != sys(COLOR_BTNFACE), cornerShows);
 }
 
-void TestRender::captionCentredAndEmbossed()
+void TstRender::captionCentredAndEmbossed()
 {
     ButtonEx b;
     QVERIFY(b.ReadProperties(PropertyBag()));
@@ -304,7 +304,7 @@ void TestRender::captionCentredAndEmbossed()
     QVERIFY(shot(b) != amp);
 }
 
-void TestRender::screenshots()
+void TstRender::screenshots()
 {
     const QString folder = qEnvironmentVariable("LUMO_BUTTONEX_SHOTS");
     if (folder.isEmpty())
@@ -354,7 +354,7 @@ void TestRender::screenshots()
 // Offsets from a saved design at the ends of the 32-bit range: adding them to
 // a place overflowed. What is pushed off the control is simply not drawn; what
 // stays is drawn as without the offset.
-void TestRender::extremeSavedOffsets_data()
+void TstRender::extremeSavedOffsets_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<qint64>("value");
@@ -366,7 +366,7 @@ void TestRender::extremeSavedOffsets_data()
     QTest::newRow("PictureOffsetX min") << "PictureOffsetX" << qint64(-2147483648LL) << false;
 }
 
-void TestRender::extremeSavedOffsets()
+void TstRender::extremeSavedOffsets()
 {
     QFETCH(QString, key);
     QFETCH(qint64, value);
@@ -395,5 +395,5 @@ void TestRender::extremeSavedOffsets()
     }
 }
 
-QTEST_MAIN(TestRender)
+QTEST_MAIN(TstRender)
 #include "tst_buttonex_render.moc"

@@ -21,13 +21,13 @@ QByteArray readUntil(QTcpSocket &socket, const QByteArray &needle, int timeoutMs
 }
 }
 
-class tst_IcecastStation : public QObject {
+class TstIcecastStation : public QObject {
     Q_OBJECT
 private slots:
     void servesStreamsTitlesAndFiles();
 };
 
-void tst_IcecastStation::servesStreamsTitlesAndFiles()
+void TstIcecastStation::servesStreamsTitlesAndFiles()
 {
     IcecastStation station;
     QVERIFY2(station.ok(), qPrintable(station.errorString()));
@@ -58,5 +58,5 @@ void tst_IcecastStation::servesStreamsTitlesAndFiles()
     QVERIFY(!gone.waitForConnected(1000));
 }
 
-QTEST_GUILESS_MAIN(tst_IcecastStation)
+QTEST_GUILESS_MAIN(TstIcecastStation)
 #include "tst_icecaststation.moc"

@@ -20,14 +20,14 @@ QString pluginPath()
 }
 }
 
-class tst_LazyMediaPlayer : public QObject {
+class TstLazyMediaPlayer : public QObject {
     Q_OBJECT
 private slots:
     void loadsEngineOnFirstPlay();
     void missingPluginLeavesPlayerQuiet();
 };
 
-void tst_LazyMediaPlayer::loadsEngineOnFirstPlay()
+void TstLazyMediaPlayer::loadsEngineOnFirstPlay()
 {
     IcecastStation station;
     QVERIFY2(station.ok(), qPrintable(station.errorString()));
@@ -82,7 +82,7 @@ void tst_LazyMediaPlayer::loadsEngineOnFirstPlay()
     QVERIFY(player.url().isEmpty());
 }
 
-void tst_LazyMediaPlayer::missingPluginLeavesPlayerQuiet()
+void TstLazyMediaPlayer::missingPluginLeavesPlayerQuiet()
 {
     LazyMediaPlayer player({QStringLiteral("ao=null")});
     player.setPluginPath(QStringLiteral(LUMO_TEST_PLUGIN_DIR "/no-such-plugin.so"));
@@ -99,5 +99,5 @@ void tst_LazyMediaPlayer::missingPluginLeavesPlayerQuiet()
     QVERIFY(!player.getItemInfo(QStringLiteral("Title")).has_value());
 }
 
-QTEST_GUILESS_MAIN(tst_LazyMediaPlayer)
+QTEST_GUILESS_MAIN(TstLazyMediaPlayer)
 #include "tst_lazymediaplayer.moc"

@@ -62,7 +62,7 @@ QList<qint16> readWavSamples(const QString &path, int *rate)
 
 } // namespace
 
-class tst_MpvPlayer : public QObject {
+class TstMpvPlayer : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -82,7 +82,7 @@ private:
     std::unique_ptr<IcecastStation> m_station;
 };
 
-void tst_MpvPlayer::initTestCase()
+void TstMpvPlayer::initTestCase()
 {
     m_station = std::make_unique<IcecastStation>();
     QVERIFY2(m_station->ok(), qPrintable(m_station->errorString()));
@@ -91,7 +91,7 @@ void tst_MpvPlayer::initTestCase()
     QVERIFY(m_station->setTitle(mount(IcecastStation::GbkMount), kGbkTitle));
 }
 
-void tst_MpvPlayer::playsAndStopsLiveStream()
+void TstMpvPlayer::playsAndStopsLiveStream()
 {
     auto player = silentPlayer();
     QVERIFY(player->isValid());
@@ -136,7 +136,7 @@ void tst_MpvPlayer::playsAndStopsLiveStream()
     QVERIFY(!player->getItemInfo(QStringLiteral("Title")).has_value());
 }
 
-void tst_MpvPlayer::readsChineseTitles_data()
+void TstMpvPlayer::readsChineseTitles_data()
 {
     QTest::addColumn<QString>("mountName");
     QTest::addColumn<QString>("title");
@@ -144,7 +144,7 @@ void tst_MpvPlayer::readsChineseTitles_data()
     QTest::newRow("gbk mount") << mount(IcecastStation::GbkMount) << kGbkTitle;
 }
 
-void tst_MpvPlayer::readsChineseTitles()
+void TstMpvPlayer::readsChineseTitles()
 {
     QFETCH(QString, mountName);
     QFETCH(QString, title);
@@ -156,7 +156,7 @@ void tst_MpvPlayer::readsChineseTitles()
     QTRY_COMPARE_WITH_TIMEOUT(player->getItemInfo(QStringLiteral("Title")).value_or(QString()), title, 6000);
 }
 
-void tst_MpvPlayer::missingStreamEndsQuietly_data()
+void TstMpvPlayer::missingStreamEndsQuietly_data()
 {
     QTest::addColumn<QString>("address");
     QTest::newRow("404 mount") << m_station->url(QStringLiteral("/nothing.mp3"));
@@ -165,7 +165,7 @@ void tst_MpvPlayer::missingStreamEndsQuietly_data()
     QTest::newRow("not an address") << QStringLiteral("http://");
 }
 
-void tst_MpvPlayer::missingStreamEndsQuietly()
+void TstMpvPlayer::missingStreamEndsQuietly()
 {
     QFETCH(QString, address);
     auto player = silentPlayer();
@@ -184,7 +184,7 @@ void tst_MpvPlayer::missingStreamEndsQuietly()
     QCOMPARE(player->playState(), int(PlayState::Stopped));
 }
 
-void tst_MpvPlayer::soundReachesOutput_data()
+void TstMpvPlayer::soundReachesOutput_data()
 {
     QTest::addColumn<QString>("mountName");
     QTest::addColumn<int>("hz");
@@ -197,7 +197,7 @@ void tst_MpvPlayer::soundReachesOutput_data()
     QTest::newRow("net, volume 50") << mount(IcecastStation::NetMount) << IcecastStation::NetHz << 50 << 380 << 650;
 }
 
-void tst_MpvPlayer::soundReachesOutput()
+void TstMpvPlayer::soundReachesOutput()
 {
     QFETCH(QString, mountName);
     QFETCH(int, hz);
@@ -234,14 +234,14 @@ void tst_MpvPlayer::soundReachesOutput()
     QVERIFY2(peak >= minPeak && peak <= maxPeak, qPrintable(QStringLiteral("peak %1").arg(peak)));
 }
 
-void tst_MpvPlayer::comesBackAfterStationRestart_data()
+void TstMpvPlayer::comesBackAfterStationRestart_data()
 {
     QTest::addColumn<int>("secondsDown");
     QTest::newRow("server back at once") << 0;
     QTest::newRow("server down 4 s") << 4;
 }
 
-void tst_MpvPlayer::comesBackAfterStationRestart()
+void TstMpvPlayer::comesBackAfterStationRestart()
 {
     QFETCH(int, secondsDown);
     auto player = silentPlayer();
@@ -271,7 +271,7 @@ void tst_MpvPlayer::comesBackAfterStationRestart()
     QCOMPARE(player->playState(), int(PlayState::Stopped));
 }
 
-void tst_MpvPlayer::decodesStreamText_data()
+void TstMpvPlayer::decodesStreamText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
@@ -281,12 +281,12 @@ void tst_MpvPlayer::decodesStreamText_data()
     QTest::newRow("neither") << QByteArray("a\xff") << QStringLiteral("a\uFFFD");
 }
 
-void tst_MpvPlayer::decodesStreamText()
+void TstMpvPlayer::decodesStreamText()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(decodeStreamText(bytes), text);
 }
 
-QTEST_GUILESS_MAIN(tst_MpvPlayer)
+QTEST_GUILESS_MAIN(TstMpvPlayer)
 #include "tst_mpvplayer.moc"

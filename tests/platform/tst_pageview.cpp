@@ -86,7 +86,7 @@ private:
 
 } // namespace
 
-class tst_PageView : public QObject {
+class TstPageView : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -100,7 +100,7 @@ private:
     StaticWebServer *m_server = nullptr;
 };
 
-void tst_PageView::initTestCase()
+void TstPageView::initTestCase()
 {
     LazyPageView::setPluginPath(QStringLiteral(LUMO_TEST_PLUGIN_DIR "/liblumo_webpane.so"));
     m_server = new StaticWebServer();
@@ -109,7 +109,7 @@ void tst_PageView::initTestCase()
                                 "<html><body style='background:#c00'>节目导视</body></html>"));
 }
 
-void tst_PageView::notesWhereEngineCannotStart_data()
+void TstPageView::notesWhereEngineCannotStart_data()
 {
     // Each row would end the whole test program if the pane started the
     // engine anyway: the engine exits its process in both cases.
@@ -122,7 +122,7 @@ void tst_PageView::notesWhereEngineCannotStart_data()
                                             << std::optional<QByteArray>("/nonexistent/QtWebEngineProcess") << false;
 }
 
-void tst_PageView::notesWhereEngineCannotStart()
+void TstPageView::notesWhereEngineCannotStart()
 {
     QFETCH(QByteArray, variable);
     QFETCH(std::optional<QByteArray>, value);
@@ -148,7 +148,7 @@ void tst_PageView::notesWhereEngineCannotStart()
     QCOMPARE(m_server->requestsFor(QStringLiteral("/guide.html")), 0);
 }
 
-void tst_PageView::replacesDeadRenderer()
+void TstPageView::replacesDeadRenderer()
 {
     QVERIFY2(pageEngineUnavailableReason().isEmpty(), qPrintable(pageEngineUnavailableReason()));
     const int before = m_server->requestsFor(QStringLiteral("/guide.html"));
@@ -172,7 +172,7 @@ void tst_PageView::replacesDeadRenderer()
     QVERIFY(!pane.showsNote());
 }
 
-void tst_PageView::releasesPageWhenHiddenAWhile()
+void TstPageView::releasesPageWhenHiddenAWhile()
 {
     const int before = m_server->requestsFor(QStringLiteral("/guide.html"));
     LazyPageView pane;
@@ -212,7 +212,7 @@ int main(int argc, char **argv)
     qputenv("QT_XCB_GL_INTEGRATION", "none");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    tst_PageView test;
+    TstPageView test;
     return QTest::qExec(&test, argc, argv);
 }
 

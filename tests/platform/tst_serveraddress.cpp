@@ -4,14 +4,14 @@
 
 #include <QtTest>
 
-class TestServerAddress : public QObject {
+class TstServerAddress : public QObject {
     Q_OBJECT
 private slots:
     void check_data();
     void check();
 };
 
-void TestServerAddress::check_data()
+void TstServerAddress::check_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("asStream"); // what the media player gets; empty: nothing
@@ -61,7 +61,7 @@ void TestServerAddress::check_data()
     QTest::newRow("100 KiB") << "http://a.example/" + QString(100 * 1024, QLatin1Char('x')) << none << none;
 }
 
-void TestServerAddress::check()
+void TstServerAddress::check()
 {
     QFETCH(QString, address);
     QFETCH(QString, asStream);
@@ -70,5 +70,5 @@ void TestServerAddress::check()
     QCOMPARE(ServerAddress(address, ServerAddressUse::WebPage), asPage);
 }
 
-QTEST_GUILESS_MAIN(TestServerAddress)
+QTEST_GUILESS_MAIN(TstServerAddress)
 #include "tst_serveraddress.moc"

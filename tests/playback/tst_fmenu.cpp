@@ -8,7 +8,7 @@
 #include "RecordingHost.h"
 #include "fmenu.h"
 
-class FmenuTest : public QObject {
+class TstFmenu : public QObject {
     Q_OBJECT
 private slots:
     void menusHoldTheirItems();
@@ -31,7 +31,7 @@ QAction *item(QMenu *menu, const QString &name)
 }
 } // namespace
 
-void FmenuTest::menusHoldTheirItems()
+void TstFmenu::menusHoldTheirItems()
 {
     PlayerState ps;
     RecordingHost host(ps);
@@ -58,7 +58,7 @@ void FmenuTest::menusHoldTheirItems()
     QVERIFY(host.calls.isEmpty());
 }
 
-void FmenuTest::trayItems_data()
+void TstFmenu::trayItems_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("call");
@@ -69,7 +69,7 @@ void FmenuTest::trayItems_data()
     QTest::newRow("exit") << "unloadb" << "exit";
 }
 
-void FmenuTest::trayItems()
+void TstFmenu::trayItems()
 {
     QFETCH(QString, name);
     QFETCH(QString, call);
@@ -84,7 +84,7 @@ void FmenuTest::trayItems()
     QCOMPARE(ps.CurrentStreamUrl, NetUrl); // the tray menu never changes channel
 }
 
-void FmenuTest::channelSwitch_data()
+void TstFmenu::channelSwitch_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("current");   // the stream current before the switch
@@ -101,7 +101,7 @@ void FmenuTest::channelSwitch_data()
     QTest::newRow("nothing current yet") << "tpgb" << QString() << toFm;
 }
 
-void FmenuTest::channelSwitch()
+void TstFmenu::channelSwitch()
 {
     QFETCH(QString, name);
     QFETCH(QString, current);
@@ -128,5 +128,5 @@ void FmenuTest::channelSwitch()
     QCOMPARE(host.calls, calls);
 }
 
-QTEST_MAIN(FmenuTest)
+QTEST_MAIN(TstFmenu)
 #include "tst_fmenu.moc"

@@ -53,7 +53,7 @@ struct Window : FmenuHost {
 };
 } // namespace
 
-class PlaybackStationTest : public QObject {
+class TstPlaybackStation : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -69,7 +69,7 @@ private:
     PlayerState ps;
 };
 
-void PlaybackStationTest::initTestCase()
+void TstPlaybackStation::initTestCase()
 {
     std::setlocale(LC_NUMERIC, "C");
     station = std::make_unique<IcecastStation>();
@@ -80,7 +80,7 @@ void PlaybackStationTest::initTestCase()
     ps.NetStreamUrl = station->url(IcecastStation::NetMount);
 }
 
-void PlaybackStationTest::playAndStopRequests()
+void TstPlaybackStation::playAndStopRequests()
 {
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
     Window w;
@@ -137,7 +137,7 @@ void PlaybackStationTest::playAndStopRequests()
     QCOMPARE(w.nplay, qint16(0));
 }
 
-void PlaybackStationTest::settingsFetchedBeforePlaying()
+void TstPlaybackStation::settingsFetchedBeforePlaying()
 {
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
     Window w;
@@ -165,7 +165,7 @@ void PlaybackStationTest::settingsFetchedBeforePlaying()
     QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::NetMount), 0, 5000);
 }
 
-void PlaybackStationTest::channelSwitchMovesTheListener()
+void TstPlaybackStation::channelSwitchMovesTheListener()
 {
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
     Window w;
@@ -204,7 +204,7 @@ void PlaybackStationTest::channelSwitchMovesTheListener()
 
 // Sends TITLE to the station byte for byte: the server's UTF-8 mounts hand
 // it to listeners as it came, valid or not.
-bool PlaybackStationTest::sendRawTitle(const char *mount, const QByteArray &title)
+bool TstPlaybackStation::sendRawTitle(const char *mount, const QByteArray &title)
 {
     QFile env(station->workDir() + QStringLiteral("/run.env"));
     if (!env.open(QIODevice::ReadOnly))
@@ -227,7 +227,7 @@ bool PlaybackStationTest::sendRawTitle(const char *mount, const QByteArray &titl
     return answer.startsWith("HTTP/1.0 200") || answer.startsWith("HTTP/1.1 200");
 }
 
-void PlaybackStationTest::streamFaults_data()
+void TstPlaybackStation::streamFaults_data()
 {
     // What the station does wrong, the status it settles on, and the title
     // line that follows (empty: the stream never plays).
@@ -244,7 +244,7 @@ void PlaybackStationTest::streamFaults_data()
 
 // Whatever a stream does wrong, the status line shows a state the player
 // reported, nothing hangs, and stop and a new play still work.
-void PlaybackStationTest::streamFaults()
+void TstPlaybackStation::streamFaults()
 {
     QFETCH(QString, fault);
     QFETCH(QString, status);
@@ -305,5 +305,5 @@ void PlaybackStationTest::streamFaults()
     QVERIFY(station->setTitle(IcecastStation::FmMount, FmTitle));
 }
 
-QTEST_MAIN(PlaybackStationTest)
+QTEST_MAIN(TstPlaybackStation)
 #include "tst_playbackstation.moc"

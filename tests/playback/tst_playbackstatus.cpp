@@ -22,7 +22,7 @@ struct Window {
 };
 } // namespace
 
-class PlaybackStatusTest : public QObject {
+class TstPlaybackStatus : public QObject {
     Q_OBJECT
 private slots:
     void everyStateNumber_data();
@@ -37,7 +37,7 @@ private slots:
     void informationLineShowsSiteInCapitals();
 };
 
-void PlaybackStatusTest::everyStateNumber_data()
+void TstPlaybackStatus::everyStateNumber_data()
 {
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("label6");     // after a Buffering change, so "缓冲" means unchanged
@@ -60,7 +60,7 @@ void PlaybackStatusTest::everyStateNumber_data()
     QTest::newRow("-1 nonsense") << -1 << unchanged << false << false;
 }
 
-void PlaybackStatusTest::everyStateNumber()
+void TstPlaybackStatus::everyStateNumber()
 {
     QFETCH(int, state);
     QFETCH(QString, label6);
@@ -89,14 +89,14 @@ void PlaybackStatusTest::everyStateNumber()
     QCOMPARE(nplay, qint16(0)); // the player's own changes never touch the request flag
 }
 
-void PlaybackStatusTest::unreadableTitleKeepsThePreviousOne_data()
+void TstPlaybackStatus::unreadableTitleKeepsThePreviousOne_data()
 {
     QTest::addColumn<bool>("throws");
     QTest::newRow("no title item") << false;
     QTest::newRow("player throws") << true;
 }
 
-void PlaybackStatusTest::unreadableTitleKeepsThePreviousOne()
+void TstPlaybackStatus::unreadableTitleKeepsThePreviousOne()
 {
     QFETCH(bool, throws);
     ScriptedPlayer A1;
@@ -128,7 +128,7 @@ void PlaybackStatusTest::unreadableTitleKeepsThePreviousOne()
     QCOMPARE(w.label5, QStringLiteral("标题："));
 }
 
-void PlaybackStatusTest::idleUntilFirstPlaying()
+void TstPlaybackStatus::idleUntilFirstPlaying()
 {
     ScriptedPlayer A1;
     PlayerState ps;
@@ -162,7 +162,7 @@ void PlaybackStatusTest::idleUntilFirstPlaying()
     QTRY_COMPARE_WITH_TIMEOUT(w.label8, QStringLiteral("01:15"), 2000);
 }
 
-void PlaybackStatusTest::formatElapsed_data()
+void TstPlaybackStatus::formatElapsed_data()
 {
     QTest::addColumn<double>("seconds");
     QTest::addColumn<QString>("text");
@@ -177,14 +177,14 @@ void PlaybackStatusTest::formatElapsed_data()
     QTest::newRow("not a number") << std::nan("") << "00:00";
 }
 
-void PlaybackStatusTest::formatElapsed()
+void TstPlaybackStatus::formatElapsed()
 {
     QFETCH(double, seconds);
     QFETCH(QString, text);
     QCOMPARE(FormatElapsed(seconds), text);
 }
 
-void PlaybackStatusTest::bufferingPercentage_data()
+void TstPlaybackStatus::bufferingPercentage_data()
 {
     QTest::addColumn<int>("progress");
     QTest::addColumn<QString>("text");
@@ -192,7 +192,7 @@ void PlaybackStatusTest::bufferingPercentage_data()
     QTest::newRow("100") << 100 << QStringLiteral("缓冲100%");
 }
 
-void PlaybackStatusTest::bufferingPercentage()
+void TstPlaybackStatus::bufferingPercentage()
 {
     QFETCH(int, progress);
     QFETCH(QString, text);
@@ -210,7 +210,7 @@ void PlaybackStatusTest::bufferingPercentage()
     QVERIFY(!c.Timerbuff()->isActive());
 }
 
-void PlaybackStatusTest::informationLineShowsSiteInCapitals()
+void TstPlaybackStatus::informationLineShowsSiteInCapitals()
 {
     ScriptedPlayer A1;
     PlayerState ps;
@@ -222,5 +222,5 @@ void PlaybackStatusTest::informationLineShowsSiteInCapitals()
     QCOMPARE(w.label5, QStringLiteral("HTTP://LUMO.EXAMPLE/"));
 }
 
-QTEST_MAIN(PlaybackStatusTest)
+QTEST_MAIN(TstPlaybackStatus)
 #include "tst_playbackstatus.moc"

@@ -11,21 +11,21 @@
 #include "MpvPlayer.h"
 #include "PlaybackController.h"
 
-class StreamAddressTest : public QObject {
+class TstStreamAddress : public QObject {
     Q_OBJECT
 private slots:
     void localAddressesNeverReachThePlayer_data();
     void localAddressesNeverReachThePlayer();
 };
 
-void StreamAddressTest::localAddressesNeverReachThePlayer_data()
+void TstStreamAddress::localAddressesNeverReachThePlayer_data()
 {
     QTest::addColumn<QString>("scheme"); // followed by the descriptor's number
     QTest::newRow("fdclose:") << "fdclose://";
     QTest::newRow("fd:") << "fd://";
 }
 
-void StreamAddressTest::localAddressesNeverReachThePlayer()
+void TstStreamAddress::localAddressesNeverReachThePlayer()
 {
     QFETCH(QString, scheme);
     std::setlocale(LC_NUMERIC, "C");
@@ -69,5 +69,5 @@ void StreamAddressTest::localAddressesNeverReachThePlayer()
     close(ends[0]);
 }
 
-QTEST_MAIN(StreamAddressTest)
+QTEST_MAIN(TstStreamAddress)
 #include "tst_streamaddress.moc"

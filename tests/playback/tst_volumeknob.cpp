@@ -5,7 +5,7 @@
 
 #include "VolumeKnob.h"
 
-class VolumeKnobTest : public QObject {
+class TstVolumeKnob : public QObject {
     Q_OBJECT
 private slots:
     void volumeForKnob_data();
@@ -16,7 +16,7 @@ private slots:
     void knobLeftForLevel();
 };
 
-void VolumeKnobTest::volumeForKnob_data()
+void TstVolumeKnob::volumeForKnob_data()
 {
     QTest::addColumn<int>("left");
     QTest::addColumn<int>("volume");
@@ -27,14 +27,14 @@ void VolumeKnobTest::volumeForKnob_data()
         QTest::addRow("%d", left) << left << volume;
 }
 
-void VolumeKnobTest::volumeForKnob()
+void TstVolumeKnob::volumeForKnob()
 {
     QFETCH(int, left);
     QFETCH(int, volume);
     QCOMPARE(VolumeForKnob(left), volume);
 }
 
-void VolumeKnobTest::knobLeftFor_data()
+void TstVolumeKnob::knobLeftFor_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("cursorX");
@@ -54,7 +54,7 @@ void VolumeKnobTest::knobLeftFor_data()
     QTest::newRow("form partly off screen") << 1 << 250 << -40 * 15 << 290;
 }
 
-void VolumeKnobTest::knobLeftFor()
+void TstVolumeKnob::knobLeftFor()
 {
     QFETCH(int, button);
     QFETCH(int, cursorX);
@@ -64,7 +64,7 @@ void VolumeKnobTest::knobLeftFor()
     QCOMPARE(got.value_or(-1), left);
 }
 
-void VolumeKnobTest::knobLeftForLevel_data()
+void TstVolumeKnob::knobLeftForLevel_data()
 {
     QTest::addColumn<double>("level");
     QTest::addColumn<int>("left");
@@ -78,12 +78,12 @@ void VolumeKnobTest::knobLeftForLevel_data()
     QTest::newRow("not a number") << qQNaN() << 276;
 }
 
-void VolumeKnobTest::knobLeftForLevel()
+void TstVolumeKnob::knobLeftForLevel()
 {
     QFETCH(double, level);
     QFETCH(int, left);
     QCOMPARE(KnobLeftForLevel(level), left);
 }
 
-QTEST_MAIN(VolumeKnobTest)
+QTEST_MAIN(TstVolumeKnob)
 #include "tst_volumeknob.moc"

@@ -86,7 +86,7 @@ const QList<int> ExpectedAlphas{255, 245, 235, 225, 215, 205, 195, 185, 175, 165
 
 } // namespace
 
-class TestNoticePopup : public QObject {
+class TstNoticePopup : public QObject {
     Q_OBJECT
 
 private slots:
@@ -400,5 +400,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNoticePopup)
+QTEST_MAIN(TstNoticePopup)
 #include "tst_noticepopup.moc"

@@ -55,7 +55,7 @@ QByteArray SettingsWithSchedule(const QList<QByteArray> &nbLines)
 
 } // namespace
 
-class TestSchedule : public QObject {
+class TstSchedule : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
@@ -302,5 +302,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSchedule)
+QTEST_GUILESS_MAIN(TstSchedule)
 #include "tst_schedule.moc"

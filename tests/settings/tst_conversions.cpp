@@ -10,7 +10,7 @@ using OptDate = std::optional<QDateTime>;
 Q_DECLARE_METATYPE(OptInt)
 Q_DECLARE_METATYPE(OptDate)
 
-class TestConversions : public QObject {
+class TstConversions : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -24,7 +24,7 @@ private slots:
     void toDate();
 };
 
-void TestConversions::toInt16_data()
+void TstConversions::toInt16_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<OptInt>("expected");
@@ -66,14 +66,14 @@ void TestConversions::toInt16_data()
     QTest::newRow("full-width digits") << QStringLiteral("１２") << fail;
 }
 
-void TestConversions::toInt16()
+void TstConversions::toInt16()
 {
     QFETCH(QString, text);
     QFETCH(OptInt, expected);
     QCOMPARE(ToInt16(text), expected);
 }
 
-void TestConversions::toDate_data()
+void TstConversions::toDate_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<OptDate>("expected");
@@ -110,7 +110,7 @@ void TestConversions::toDate_data()
     QTest::newRow("line end after time") << "20:00\n" << fail;
 }
 
-void TestConversions::toDate()
+void TstConversions::toDate()
 {
     QFETCH(QString, text);
     QFETCH(OptDate, expected);
@@ -120,5 +120,5 @@ void TestConversions::toDate()
         QCOMPARE(*got, *expected);
 }
 
-QTEST_GUILESS_MAIN(TestConversions)
+QTEST_GUILESS_MAIN(TstConversions)
 #include "tst_conversions.moc"

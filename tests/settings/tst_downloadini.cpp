@@ -15,7 +15,7 @@
 using Reply = LoopbackHttpServer::Reply;
 using namespace std::chrono_literals;
 
-class TestDownloadini : public QObject {
+class TstDownloadini : public QObject {
     Q_OBJECT
 
     LoopbackHttpServer server_;
@@ -54,7 +54,7 @@ private slots:
     void createsMissingFolder();
 };
 
-void TestDownloadini::initTestCase()
+void TstDownloadini::initTestCase()
 {
     QVERIFY(dir_.isValid());
     QVERIFY(server_.start());
@@ -114,7 +114,7 @@ void TestDownloadini::initTestCase()
     server_.setReply("/bad-gbk", r);
 }
 
-void TestDownloadini::fetch_data()
+void TstDownloadini::fetch_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("ok");
@@ -138,7 +138,7 @@ void TestDownloadini::fetch_data()
     QTest::newRow("empty address") << QString() << false;
 }
 
-void TestDownloadini::fetch()
+void TstDownloadini::fetch()
 {
     QFETCH(QString, url);
     QFETCH(bool, ok);
@@ -161,7 +161,7 @@ void TestDownloadini::fetch()
                  QFile::ReadOther | QFile::ReadGroup);
 }
 
-void TestDownloadini::everyRequestBypassesCaches()
+void TstDownloadini::everyRequestBypassesCaches()
 {
     const int before = server_.requestCount("/settingLumo.txt");
     CurlDownloader d;
@@ -176,7 +176,7 @@ void TestDownloadini::everyRequestBypassesCaches()
     }
 }
 
-void TestDownloadini::createsMissingFolder()
+void TstDownloadini::createsMissingFolder()
 {
     const QString file = dir_.filePath(QStringLiteral("a/b/settingLumo.kk"));
     CurlDownloader d;
@@ -184,5 +184,5 @@ void TestDownloadini::createsMissingFolder()
     QCOMPARE(contents(file), newCopy_);
 }
 
-QTEST_GUILESS_MAIN(TestDownloadini)
+QTEST_GUILESS_MAIN(TstDownloadini)
 #include "tst_downloadini.moc"

@@ -87,7 +87,7 @@ struct Recorder {
 
 } // namespace
 
-class TestLoadSettings : public QObject {
+class TstLoadSettings : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
@@ -121,7 +121,7 @@ private slots:
     void boxesAndOpener();
 };
 
-void TestLoadSettings::everyKeyStored()
+void TstLoadSettings::everyKeyStored()
 {
     write(with(standardValues(), "notice", "")); // no notice: this test is about the fields
     PlayerState s = previousState(file());
@@ -146,7 +146,7 @@ void TestLoadSettings::everyKeyStored()
     QCOMPARE(r.notices, QStringList());
 }
 
-void TestLoadSettings::failedConversionStopsTheLoad_data()
+void TstLoadSettings::failedConversionStopsTheLoad_data()
 {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("value"); // null: the line is missing
@@ -160,7 +160,7 @@ void TestLoadSettings::failedConversionStopsTheLoad_data()
     QTest::newRow("num empty") << QByteArray("num") << QByteArray("") << 0;
 }
 
-void TestLoadSettings::failedConversionStopsTheLoad()
+void TstLoadSettings::failedConversionStopsTheLoad()
 {
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, value);
@@ -199,7 +199,7 @@ void TestLoadSettings::failedConversionStopsTheLoad()
     QCOMPARE(r.scheduleCalls, QList<qint16>());
 }
 
-void TestLoadSettings::updateOffer_data()
+void TstLoadSettings::updateOffer_data()
 {
     QTest::addColumn<QByteArray>("softvol");
     QTest::addColumn<QByteArray>("downloadUrl");
@@ -225,7 +225,7 @@ void TestLoadSettings::updateOffer_data()
     QTest::newRow("empty address not opened") << QByteArray("2") << QByteArray("") << true << 1 << QStringList();
 }
 
-void TestLoadSettings::updateOffer()
+void TstLoadSettings::updateOffer()
 {
     QFETCH(QByteArray, softvol);
     QFETCH(QByteArray, downloadUrl);
@@ -242,7 +242,7 @@ void TestLoadSettings::updateOffer()
     QCOMPARE(r.opened, opened);
 }
 
-void TestLoadSettings::updateOfferedAtEveryLoad()
+void TstLoadSettings::updateOfferedAtEveryLoad()
 {
     write(with(standardValues(), "softvol", "2"));
     PlayerState s = previousState(file());
@@ -254,7 +254,7 @@ void TestLoadSettings::updateOfferedAtEveryLoad()
     QCOMPARE(r.updateAsked, 3);
 }
 
-void TestLoadSettings::noticeOfTheDay_data()
+void TstLoadSettings::noticeOfTheDay_data()
 {
     QTest::addColumn<QByteArray>("notice");
     QTest::addColumn<QByteArray>("noticedate");
@@ -278,7 +278,7 @@ void TestLoadSettings::noticeOfTheDay_data()
     QTest::newRow("empty text") << QByteArray("") << QByteArray("2008-01-05") << QString() << false;
 }
 
-void TestLoadSettings::noticeOfTheDay()
+void TstLoadSettings::noticeOfTheDay()
 {
     QFETCH(QByteArray, notice);
     QFETCH(QByteArray, noticedate);
@@ -302,7 +302,7 @@ void TestLoadSettings::noticeOfTheDay()
     }
 }
 
-void TestLoadSettings::noticeShownOncePerText()
+void TstLoadSettings::noticeShownOncePerText()
 {
     PlayerState s = previousState(file());
     Recorder r;
@@ -320,7 +320,7 @@ void TestLoadSettings::noticeShownOncePerText()
     QCOMPARE(r.notices, (QStringList{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("First")}));
 }
 
-void TestLoadSettings::scheduleCountAndResult_data()
+void TstLoadSettings::scheduleCountAndResult_data()
 {
     QTest::addColumn<QByteArray>("num");
     QTest::addColumn<bool>("scheduleResult");
@@ -332,7 +332,7 @@ void TestLoadSettings::scheduleCountAndResult_data()
     QTest::newRow("schedule conversion fails") << QByteArray("3") << false << qint16(3) << false;
 }
 
-void TestLoadSettings::scheduleCountAndResult()
+void TstLoadSettings::scheduleCountAndResult()
 {
     QFETCH(QByteArray, num);
     QFETCH(bool, scheduleResult);
@@ -352,7 +352,7 @@ void TestLoadSettings::scheduleCountAndResult()
     QVERIFY(LoadSettings(s, h));
 }
 
-void TestLoadSettings::boxesAndOpener()
+void TstLoadSettings::boxesAndOpener()
 {
     ScriptedMessageBoxes boxes;
     boxes.answers = {MsgAnswer::OK, MsgAnswer::Cancel};
@@ -372,5 +372,5 @@ void TestLoadSettings::boxesAndOpener()
     QCOMPARE(opener.opened, QStringList{QStringLiteral("http://dl.example.com/a.exe")});
 }
 
-QTEST_GUILESS_MAIN(TestLoadSettings)
+QTEST_GUILESS_MAIN(TstLoadSettings)
 #include "tst_loadsettings.moc"

@@ -9,7 +9,7 @@
 
 using Answers = QList<MsgAnswer>;
 
-class TestReadSetting : public QObject {
+class TstReadSetting : public QObject {
     Q_OBJECT
 
     static QString fixture(const QString &name)
@@ -29,7 +29,7 @@ private slots:
     void fileReplacedUnderTheQuestion();
 };
 
-void TestReadSetting::lookup_data()
+void TstReadSetting::lookup_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("section");
@@ -113,7 +113,7 @@ void TestReadSetting::lookup_data()
                                                         << QStringLiteral("a\uFFFDb") << 0 << none;
 }
 
-void TestReadSetting::lookup()
+void TstReadSetting::lookup()
 {
     QFETCH(QString, file);
     QFETCH(QString, section);
@@ -141,14 +141,14 @@ void TestReadSetting::lookup()
     QCOMPARE(statusText, status);
 }
 
-void TestReadSetting::unreadableFile_data()
+void TstReadSetting::unreadableFile_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("missing file") << QStringLiteral("/nonexistent/lumo/settingLumo.kk");
     QTest::newRow("a folder") << testsupport::sourcePath(QStringLiteral("tests/settings/fixtures"));
 }
 
-void TestReadSetting::unreadableFile()
+void TstReadSetting::unreadableFile()
 {
     QFETCH(QString, path);
     int askedCount = 0;
@@ -159,7 +159,7 @@ void TestReadSetting::unreadableFile()
     QCOMPARE(askedCount, 0);
 }
 
-void TestReadSetting::questionThroughMessageBoxes()
+void TstReadSetting::questionThroughMessageBoxes()
 {
     ScriptedMessageBoxes boxes;
     boxes.answers = {MsgAnswer::Retry, MsgAnswer::Abort};
@@ -181,7 +181,7 @@ void TestReadSetting::questionThroughMessageBoxes()
 
 // A load reads many keys through one reader; each answer is the one a fresh
 // read of that key gives, in any order, with questions in between.
-void TestReadSetting::oneReaderForManyKeys_data()
+void TstReadSetting::oneReaderForManyKeys_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("lookups"); // "section/key"
@@ -205,7 +205,7 @@ void TestReadSetting::oneReaderForManyKeys_data()
         << "short_header.kk" << QStringList{"config/url", "config/url"} << Answers{} << QStringList{"", ""} << 0;
 }
 
-void TestReadSetting::oneReaderForManyKeys()
+void TstReadSetting::oneReaderForManyKeys()
 {
     QFETCH(QString, file);
     QFETCH(QStringList, lookups);
@@ -230,7 +230,7 @@ void TestReadSetting::oneReaderForManyKeys()
 // meanwhile replaces the file: the keys read after the question come from the
 // new file, while a Retry of the question itself still meets the end of the
 // copy it was scanning.
-void TestReadSetting::fileReplacedUnderTheQuestion_data()
+void TstReadSetting::fileReplacedUnderTheQuestion_data()
 {
     QTest::addColumn<Answers>("answers");
     QTest::addColumn<QString>("missing"); // what the question's lookup gives
@@ -240,7 +240,7 @@ void TestReadSetting::fileReplacedUnderTheQuestion_data()
     QTest::newRow("Retry sees the old end, then Abort") << Answers{MsgAnswer::Retry, MsgAnswer::Abort} << "" << 2;
 }
 
-void TestReadSetting::fileReplacedUnderTheQuestion()
+void TstReadSetting::fileReplacedUnderTheQuestion()
 {
     QFETCH(Answers, answers);
     QFETCH(QString, missing);
@@ -269,5 +269,5 @@ void TestReadSetting::fileReplacedUnderTheQuestion()
     QCOMPARE(askedCount, asked);
 }
 
-QTEST_GUILESS_MAIN(TestReadSetting)
+QTEST_GUILESS_MAIN(TstReadSetting)
 #include "tst_readsetting.moc"

@@ -41,7 +41,7 @@ QDateTime at(int h, int m, int s) { return QDateTime(QDate(2026, 12, 14), QTime(
 
 } // namespace
 
-class TestRefreshClock : public QObject {
+class TstRefreshClock : public QObject {
     Q_OBJECT
 private slots:
     void firstTick_data();
@@ -54,7 +54,7 @@ private slots:
     void playRetry();
 };
 
-void TestRefreshClock::firstTick_data()
+void TstRefreshClock::firstTick_data()
 {
     QTest::addColumn<bool>("startupOk");
     QTest::addColumn<QStringList>("expected");
@@ -64,7 +64,7 @@ void TestRefreshClock::firstTick_data()
         << false << QStringList{"check", "download", "load", "navigate", "evict", "download", "load"};
 }
 
-void TestRefreshClock::firstTick()
+void TstRefreshClock::firstTick()
 {
     QFETCH(bool, startupOk);
     QFETCH(QStringList, expected);
@@ -88,7 +88,7 @@ void TestRefreshClock::firstTick()
     QCOMPARE(t.log, QStringList{"check"});
 }
 
-void TestRefreshClock::retriesEachMinuteWhileFailing()
+void TstRefreshClock::retriesEachMinuteWhileFailing()
 {
     // The 11:00 fetch fails; retries follow at each minute change until one
     // works, then nothing until the next hour.
@@ -122,7 +122,7 @@ void TestRefreshClock::retriesEachMinuteWhileFailing()
                                    "11:03 retry +guide", "12:00 hour"}));
 }
 
-void TestRefreshClock::minuteBeforeHour()
+void TstRefreshClock::minuteBeforeHour()
 {
     Harness t;
     t.clock.set(at(10, 59, 55));
@@ -139,7 +139,7 @@ void TestRefreshClock::minuteBeforeHour()
     QVERIFY(t.settingsReady);
 }
 
-void TestRefreshClock::noProgrammeCheckWhileNoticeShowing()
+void TstRefreshClock::noProgrammeCheckWhileNoticeShowing()
 {
     Harness t;
     t.clock.set(at(10, 20, 9));
@@ -156,7 +156,7 @@ void TestRefreshClock::noProgrammeCheckWhileNoticeShowing()
     QCOMPARE(t.log.first(), QStringLiteral("check"));
 }
 
-void TestRefreshClock::clockSetBackCountsAsChange()
+void TstRefreshClock::clockSetBackCountsAsChange()
 {
     Harness t;
     t.clock.set(at(10, 20, 9));
@@ -171,7 +171,7 @@ void TestRefreshClock::clockSetBackCountsAsChange()
     QCOMPARE(c.hourText(), QStringLiteral("9"));
 }
 
-void TestRefreshClock::tickInsideTickDoesNothing()
+void TstRefreshClock::tickInsideTickDoesNothing()
 {
     // A modal box inside the load runs a nested event loop in which the timer
     // fires again, here a minute and an hour later: that tick must not fetch
@@ -204,7 +204,7 @@ void TestRefreshClock::tickInsideTickDoesNothing()
     QVERIFY(t.log.contains(QStringLiteral("evict")));
 }
 
-void TestRefreshClock::playRetry()
+void TstRefreshClock::playRetry()
 {
     Harness t;
     t.settingsReady = true;
@@ -220,5 +220,5 @@ void TestRefreshClock::playRetry()
     QCOMPARE(c.minuteText(), QString());
 }
 
-QTEST_GUILESS_MAIN(TestRefreshClock)
+QTEST_GUILESS_MAIN(TstRefreshClock)
 #include "tst_refreshclock.moc"

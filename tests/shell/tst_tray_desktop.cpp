@@ -33,7 +33,7 @@ QStringList ClickAt(const QPoint &p, const QStringList &click)
 
 } // namespace
 
-class TestTrayDesktop : public QObject {
+class TstTrayDesktop : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -46,7 +46,7 @@ private:
     TargetWindow m_form1;
 };
 
-void TestTrayDesktop::initTestCase()
+void TstTrayDesktop::initTestCase()
 {
     QVERIFY2(g_desktop->isRunning(), qPrintable(g_desktop->errorString()));
     QVERIFY2(g_desktop->waitForTrayHost(), "the tray host never took the notification area");
@@ -57,7 +57,7 @@ void TestTrayDesktop::initTestCase()
     QVERIFY2(g_desktop->waitForTrayIcon(5000), "the icon did not dock in the notification area");
 }
 
-void TestTrayDesktop::iconTakesClicks_data()
+void TstTrayDesktop::iconTakesClicks_data()
 {
     QTest::addColumn<QStringList>("click");
     QTest::addColumn<QList<int>>("numbers");
@@ -69,7 +69,7 @@ void TestTrayDesktop::iconTakesClicks_data()
                             << QList<int>{513, 515};
 }
 
-void TestTrayDesktop::iconTakesClicks()
+void TstTrayDesktop::iconTakesClicks()
 {
     QFETCH(QStringList, click);
     QFETCH(QList<int>, numbers);
@@ -85,14 +85,14 @@ void TestTrayDesktop::iconTakesClicks()
     QTest::qWait(400);
 }
 
-void TestTrayDesktop::removeLeavesNoIcon()
+void TstTrayDesktop::removeLeavesNoIcon()
 {
     RemoveTrayIcon();
     QVERIFY(!TrayIconShown());
     QTRY_VERIFY_WITH_TIMEOUT(!g_desktop->trayIconCentre(), 3000);
 }
 
-void TestTrayDesktop::aboutWindowOnScreen()
+void TstTrayDesktop::aboutWindowOnScreen()
 {
     QWidget form1;
     form1.setEnabled(false);
@@ -133,8 +133,8 @@ int main(int argc, char **argv)
     desktop.applyToThisProcess();
     g_desktop = &desktop;
     QApplication app(argc, argv);
-    TestTrayDesktop test;
+    TstTrayDesktop test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_tray_desktop.moc"
+#include "tst_tray_desktop.moc"

@@ -26,7 +26,7 @@ QByteArray Han(int n) { return QByteArray::fromHex("b5e7").repeated(n); } // n t
 
 } // namespace
 
-class TestModSystray : public QObject {
+class TstModSystray : public QObject {
     Q_OBJECT
 private slots:
     void removeBeforeAddIsHarmless();
@@ -38,7 +38,7 @@ private slots:
     void removeTakesTheIconAway();
 };
 
-void TestModSystray::removeBeforeAddIsHarmless()
+void TstModSystray::removeBeforeAddIsHarmless()
 {
     RemoveTrayIcon();
     const TrayIconData &r = CurrentTrayIconData();
@@ -49,7 +49,7 @@ void TestModSystray::removeBeforeAddIsHarmless()
     QVERIFY(!Form2::Loaded());
 }
 
-void TestModSystray::tipField_data()
+void TstModSystray::tipField_data()
 {
     QTest::addColumn<QString>("tip");
     QTest::addColumn<QByteArray>("field");
@@ -71,14 +71,14 @@ void TestModSystray::tipField_data()
     QTest::newRow("outside the code page: ?") << QStringLiteral("x😀y") << QByteArray("x?y") + '\0' + Blanks(60);
 }
 
-void TestModSystray::tipField()
+void TstModSystray::tipField()
 {
     QFETCH(QString, tip);
     QFETCH(QByteArray, field);
     QCOMPARE(TipField(tip).toHex(' '), field.toHex(' '));
 }
 
-void TestModSystray::addFillsTheRecord()
+void TstModSystray::addFillsTheRecord()
 {
     static TargetWindow form1;
     AddTrayIcon(&form1, QStringLiteral("Lumo电台播放器"));
@@ -104,7 +104,7 @@ void TestModSystray::addFillsTheRecord()
     QCOMPARE(qApp->findChildren<QSystemTrayIcon *>().size(), 1);
 }
 
-void TestModSystray::activationsReachTheWindow_data()
+void TstModSystray::activationsReachTheWindow_data()
 {
     QTest::addColumn<int>("reason");
     QTest::addColumn<int>("x");   // 0: nothing reaches the window
@@ -115,7 +115,7 @@ void TestModSystray::activationsReachTheWindow_data()
     QTest::newRow("unknown") << int(QSystemTrayIcon::Unknown) << 0;
 }
 
-void TestModSystray::activationsReachTheWindow()
+void TstModSystray::activationsReachTheWindow()
 {
     QFETCH(int, reason);
     QFETCH(int, x);
@@ -137,7 +137,7 @@ void TestModSystray::activationsReachTheWindow()
     QCOMPARE(form1.moves[0].shift, 0);
 }
 
-void TestModSystray::removeTakesTheIconAway()
+void TstModSystray::removeTakesTheIconAway()
 {
     TargetWindow form1;
     AddTrayIcon(&form1, QStringLiteral("Lumo电台播放器"));
@@ -158,5 +158,5 @@ void TestModSystray::removeTakesTheIconAway()
     RemoveTrayIcon();
 }
 
-QTEST_MAIN(TestModSystray)
-#include "test_modSystray.moc"
+QTEST_MAIN(TstModSystray)
+#include "tst_modsystray.moc"

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QTest>
 
-class TestForm2 : public QObject {
+class TstForm2 : public QObject {
     Q_OBJECT
 private slots:
     void centredPosition_data();
@@ -23,7 +23,7 @@ private:
     RecordingOpener m_opener;
 };
 
-void TestForm2::centredPosition_data()
+void TstForm2::centredPosition_data()
 {
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<QPoint>("topLeft");
@@ -39,14 +39,14 @@ void TestForm2::centredPosition_data()
     QTest::newRow("tiny screen") << QSize(200, 300) << QPoint(-49, -40);
 }
 
-void TestForm2::centredPosition()
+void TstForm2::centredPosition()
 {
     QFETCH(QSize, screen);
     QFETCH(QPoint, topLeft);
     QCOMPARE(Form2::CentredPosition(screen), topLeft);
 }
 
-void TestForm2::loadCentresItHidden()
+void TstForm2::loadCentresItHidden()
 {
     QVERIFY(!Form2::Loaded());
     Form2 *form = Form2::Load();
@@ -65,7 +65,7 @@ void TestForm2::loadCentresItHidden()
     QCOMPARE(form->findChild<QWidget *>("Image1")->toolTip(), QStringLiteral("欢迎登录Lumo网站"));
 }
 
-void TestForm2::clicks_data()
+void TstForm2::clicks_data()
 {
     QTest::addColumn<QString>("target");      // a control, or "" for the background
     QTest::addColumn<Qt::MouseButton>("button");
@@ -86,7 +86,7 @@ void TestForm2::clicks_data()
     QTest::newRow("background, middle") << "" << Qt::MiddleButton << true << "";
 }
 
-void TestForm2::clicks()
+void TstForm2::clicks()
 {
     QFETCH(QString, target);
     QFETCH(Qt::MouseButton, button);
@@ -122,7 +122,7 @@ void TestForm2::clicks()
     Form2::SetMainWindow(nullptr);
 }
 
-void TestForm2::closedByTheDesktopEnablesTheMainWindow()
+void TstForm2::closedByTheDesktopEnablesTheMainWindow()
 {
     QWidget form1;
     form1.setEnabled(false);
@@ -135,5 +135,5 @@ void TestForm2::closedByTheDesktopEnablesTheMainWindow()
     Form2::SetMainWindow(nullptr);
 }
 
-QTEST_MAIN(TestForm2)
-#include "test_Form2.moc"
+QTEST_MAIN(TstForm2)
+#include "tst_form2.moc"
