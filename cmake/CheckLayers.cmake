@@ -1,6 +1,6 @@
 # The layering of the sources, checked by a test:
 #
-#   platform < core < controls, settings, schedule < playback < shell, webpane < app
+#   platform < core < controls, settings, schedule < playback < shell, mpris, webpane < app
 #
 # A folder's sources include headers of their own layer and of the layers below,
 # never of a layer above (nothing below app/ reaches into app/ or shell/). A
@@ -20,6 +20,7 @@ set(rank_settings 2)
 set(rank_schedule 2)
 set(rank_playback 3)
 set(rank_shell 4)
+set(rank_mpris 4)
 set(rank_webpane 4)
 set(rank_app 5)
 set(rank_tests 9)
@@ -27,7 +28,7 @@ set(rank_bench 9)
 set(rank_fuzz 9)
 
 set(globs)
-foreach(dir platform core controls settings schedule playback shell webpane app tests bench fuzz)
+foreach(dir platform core controls settings schedule playback shell mpris webpane app tests bench fuzz)
   list(APPEND globs ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)
 endforeach()
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${globs})
