@@ -6,6 +6,8 @@
 #include "PlayerState.h"
 
 #include "NoticeLogic.h"
+#include "RefreshClock.h"
+#include "RemoteSettings.h"
 #include "fmenu.h"
 #include "modSystray.h"
 
@@ -27,9 +29,7 @@ class NoticePopup;
 class PlaybackController;
 class QLabel;
 class QTimer;
-class RefreshClock;
 class VolumeKnob;
-struct SettingsHooks;
 
 // The host (and port) of the station's settings server: a setting of the build,
 // defined by the program (and by tests, which point it at their own server).
@@ -45,8 +45,12 @@ struct Form1Services {
     const Clock &clock;
 };
 
-class Form1 final : public QWidget, public FmenuHost, public TrayMouseTarget, public NetRadioSwitch {
+class Form1 final : public QWidget, public FmenuHost, public TrayMouseTarget, public NetRadioSwitch,
+                    private SettingsView, private ProgrammeCheck {
     Q_OBJECT
+    // First: SettingsReady below refers into it.
+    std::unique_ptr<RemoteSettings> settings_;
+
 public:
     Form1(PlayerState &state, Form1Services services, QWidget *parent = nullptr);
     ~Form1() override;
@@ -60,7 +64,7 @@ public:
     // Members the other windows use.
     qint16 nplay = 0;
     qint16 nshow = 0;
-    bool SettingsReady = false;
+    bool &SettingsReady; // the settings object's: the result of the last fetch
     std::optional<QCursor> CursorHandle;
 
     // Requests from the tray menu, channel switching and the notice pop-up.
@@ -89,6 +93,7 @@ public:
     fmenu *Menus() const { return fmenu_.get(); }
     NoticePopup *Notices() const { return notices_.get(); }
     RefreshClock *Clock_() const { return clock_.get(); }
+    RemoteSettings *Settings() const { return settings_.get(); }
     PlaybackController *Playback() const { return playback_; }
     VolumeKnob *Knob() const { return knob_; }
     bool IsUnloaded() const { return unloaded_; }
@@ -125,10 +130,13 @@ private:
     void nameControls();
     bool handleKey(int key);
     void openChannelMenuBelowButton();
-    SettingsHooks settingsHooks();
-    bool loadSettings();
-    void retrySettings();
-    void setStatus(const QString &text);
+    // SettingsView
+    void setStatus(const QString &text) override;
+    SettingsHooks loadHooks() override;
+    void navigateGuide() override;
+    // ProgrammeCheck
+    bool noticeShowing() const override;
+    void checkSchedule() override;
 
     PlayerState &state_;
     Form1Services services_;
@@ -137,8 +145,11 @@ private:
     std::unique_ptr<NoticePopup> notices_;
     std::unique_ptr<RefreshClock> clock_;
     PlaybackController *playback_ = nullptr;
+<<<<<<< HEAD
     VolumeKnob *knob_ = nullptr;
     bool loading_ = false;
+=======
+>>>>>>> f7f77d0 (Settings in one object, fetched off the UI thread)
     bool unloaded_ = false;
     std::optional<QPoint> dragOffset_;
 };

@@ -6,7 +6,6 @@
 #include "ButtonEx.h"
 #include "Clock.h"
 #include "CursorFile.h"
-#include "Downloadini.h"
 #include "Downloader.h"
 #include "HotSpot.h"
 #include "LoadSettings.h"
@@ -34,7 +33,13 @@ const QString TrayTip = QStringLiteral("Lumo电台播放器");
 } // namespace
 
 Form1::Form1(PlayerState &state, Form1Services services, QWidget *parent)
-    : QWidget(parent), state_(state), services_(services)
+    : QWidget(parent)
+    , settings_(std::make_unique<RemoteSettings>(state, services.downloader, static_cast<SettingsView &>(*this),
+                                                 SettingsAddress(BuildSettingsHost()),
+                                                 DataFolder() + '/' + SettingsFileName))
+    , SettingsReady(settings_->SettingsReady)
+    , state_(state)
+    , services_(services)
 {
     buildControls();
     fmenu_ = std::make_unique<fmenu>(state_, *this);
@@ -46,20 +51,8 @@ Form1::Form1(PlayerState &state, Form1Services services, QWidget *parent)
     view.setLabel5 = [this](const QString &text) { setStatus(text); };
     view.setLabel6 = [this](const QString &text) { Label6->setText(text); Label6->adjustSize(); };
     view.setLabel8 = [this](const QString &text) { Label8->setText(text); Label8->adjustSize(); };
-    view.retrySettings = [this] { retrySettings(); };
-    playback_ = new PlaybackController(services_.A1, state_, nplay, SettingsReady, view, this);
-
-    RefreshClock::Hooks hooks;
-    hooks.clock = &services_.clock;
-    hooks.noticeShowing = [this] { return state_.NoticeShowing; };
-    hooks.checkSchedule = [this] {
-        CheckSchedule(state_, services_.clock.now(), [this](const QString &text) { notices_->show(text); });
-    };
-    hooks.download = [this] { return Downloadini(state_.SettingsUrl, DataFolder() + '/' + SettingsFileName); };
-    hooks.evict = [this] { services_.downloader.evict(state_.SettingsUrl); };
-    hooks.loadSettings = [this] { loadSettings(); };
-    hooks.navigateGuide = [this] { WebBrowser1->Navigate(ServerAddress(state_.GuidePageUrl, ServerAddressUse::WebPage)); };
-    clock_ = std::make_unique<RefreshClock>(hooks, SettingsReady);
+    playback_ = new PlaybackController(services_.A1, state_, nplay, *settings_, view, this);
+    clock_ = std::make_unique<RefreshClock>(services_.clock, *settings_, static_cast<ProgrammeCheck &>(*this));
 
     wireControls();
 }
@@ -77,10 +70,25 @@ void Form1::setStatus(const QString &text)
 
 bool Form1::Downloadini(const QString &strURL, const QString &strFile)
 {
-    return ::Downloadini(services_.downloader, strURL, strFile, [this](const QString &t) { setStatus(t); });
+    return settings_->Downloadini(strURL, strFile);
 }
 
-SettingsHooks Form1::settingsHooks()
+void Form1::navigateGuide()
+{
+    WebBrowser1->Navigate(ServerAddress(state_.GuidePageUrl, ServerAddressUse::WebPage));
+}
+
+bool Form1::noticeShowing() const
+{
+    return state_.NoticeShowing;
+}
+
+void Form1::checkSchedule()
+{
+    CheckSchedule(state_, services_.clock.now(), [this](const QString &text) { notices_->show(text); });
+}
+
+SettingsHooks Form1::loadHooks()
 {
     SettingsHooks hooks;
     hooks.reader = MakeReaderChannels(services_.boxes, [this](const QString &t) { setStatus(t); });
@@ -92,26 +100,6 @@ SettingsHooks Form1::settingsHooks()
         return LoadSchedule(state_, count, reader);
     };
     return hooks;
-}
-
-bool Form1::loadSettings()
-{
-    // A load may ask questions in modal boxes; while one is open nothing else
-    // may start another load underneath it.
-    if (loading_)
-        return false;
-    loading_ = true;
-    const bool complete = LoadSettings(state_, settingsHooks());
-    loading_ = false;
-    return complete;
-}
-
-void Form1::retrySettings()
-{
-    // The same retry as the clock's minute handler, and under the same guard,
-    // so a press during one of the clock's questions starts no second load.
-    if (!loading_)
-        clock_->retryIfFailed();
 }
 
 QPoint Form1::CentredPlaceTwips(double screenWidthTwips, double screenHeightTwips)
@@ -127,8 +115,8 @@ int Form1::LeftTwips() const
 void Form1::Form_Load()
 {
     state_.CurrentVersion = LumoVersionNumber;
-    state_.SettingsUrl = QStringLiteral("http://") + BuildSettingsHost() + QStringLiteral("/settingLumo.txt");
-    state_.SettingsFile = DataFolder() + '/' + SettingsFileName;
+    state_.SettingsUrl = settings_->url();
+    state_.SettingsFile = settings_->file();
     nplay = 0;
     nshow = 0;
     SettingsReady = false;
@@ -136,8 +124,12 @@ void Form1::Form_Load()
     if (CursorHandle)
         setCursor(*CursorHandle);
     services_.A1.setAutoStart(false);
-    SettingsReady = Downloadini(state_.SettingsUrl, DataFolder() + '/' + SettingsFileName);
-    loadSettings();
+    {
+        // The first fetch is bounded short: the tray icon waits for it.
+        const RemoteSettings::Hold hold(*settings_);
+        settings_->fetchAtStart(hold);
+        settings_->load(hold);
+    }
     WebBrowser1->Navigate(ServerAddress(state_.GuidePageUrl, ServerAddressUse::WebPage));
     Timerini->start();
 

@@ -62,8 +62,10 @@ int main(int argc, char *argv[])
     PlayerState state;
     state.CurrentStreamUrl = url;
     qint16 nplay = 0;
-    bool settingsReady = true;
-    PlaybackController controller(*player, state, nplay, settingsReady, PlaybackView{});
+    struct : SettingsRetry {
+        void retryIfFailed() override {} // the settings are in hand
+    } settings;
+    PlaybackController controller(*player, state, nplay, settings, PlaybackView{});
 
     QElapsedTimer clock;
     QList<double> times;

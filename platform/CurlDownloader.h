@@ -29,9 +29,8 @@ public:
     // system's. Only tests call it, for a server with a certificate of their own.
     void setCertificateAuthorities(const QString &pemFile);
 
-    // Removes the temporary files that transfers into `file` left behind when
-    // the process was killed during one; the number removed.
-    static int removeLeftovers(const QString &file);
+    // The temporary files ".<name>.XXXXXX" beside `file`.
+    int removeLeftovers(const QString &file) override;
 
 private:
     QByteArray caFile_;

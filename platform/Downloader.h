@@ -26,4 +26,7 @@ public:
     bool download(const QString &url, const QString &file) { return download(url, file, Options{}); }
     // Makes sure the next download of url reaches the server, past any cache.
     virtual void evict(const QString &url) = 0;
+    // Removes what transfers into `file` left behind when the process was
+    // killed during one (never the file itself); the number of files removed.
+    virtual int removeLeftovers(const QString &file) = 0;
 };

@@ -41,12 +41,12 @@ QString FormatElapsed(double seconds)
 }
 
 PlaybackController::PlaybackController(MediaPlayer &A1, PlayerState &state, qint16 &nplay,
-                                       bool &settingsReady, PlaybackView view, QObject *parent)
+                                       SettingsRetry &settings, PlaybackView view, QObject *parent)
     : QObject(parent)
     , m_player(A1)
     , m_state(state)
     , m_nplay(nplay)
-    , m_settingsReady(settingsReady)
+    , m_settings(settings)
     , m_view(std::move(view))
 {
     m_timer2.setObjectName(QStringLiteral("Timer2"));
@@ -83,8 +83,7 @@ void PlaybackController::img_play_MouseDown(int, int, float, float)
     m_nplay = 1;
     mark(m_view.setPlayMark, true);
     mark(m_view.setStopMark, false);
-    if (!m_settingsReady && m_view.retrySettings)
-        m_view.retrySettings();
+    m_settings.retryIfFailed();
     // The address came from the server: anything but a network stream is no stream.
     m_player.setUrl(ServerAddress(m_state.CurrentStreamUrl, ServerAddressUse::Stream));
     m_player.play();

@@ -10,16 +10,13 @@
 
 #include "MediaPlayer.h"
 #include "PlayerState.h"
+#include "SettingsRetry.h"
 
 // What the controller writes on the main window. Unset entries are skipped.
 struct PlaybackView {
     std::function<void(bool lit)> setPlayMark;   // img_play: lit play mark (P_b1) or no picture (Picture1)
     std::function<void(bool lit)> setStopMark;   // img_stop: lit stop mark (P_b2) or no picture
     std::function<void(const QString &)> setLabel5, setLabel6, setLabel8;
-    // Fetch and load the settings again before playing when the last download
-    // failed: Downloadini (which rewrites SettingsReady), LoadSettings, then
-    // Navigate(GuidePageUrl).
-    std::function<void()> retrySettings;
 };
 
 // Elapsed time as "mm:ss": whole seconds (halves to even), minutes with at
@@ -29,7 +26,9 @@ QString FormatElapsed(double seconds);
 class PlaybackController : public QObject {
     Q_OBJECT
 public:
-    PlaybackController(MediaPlayer &A1, PlayerState &state, qint16 &nplay, bool &settingsReady,
+    // A play request first has `settings` retry a failed fetch (fetch, load and
+    // point the guide pane again), so that it plays what the station names now.
+    PlaybackController(MediaPlayer &A1, PlayerState &state, qint16 &nplay, SettingsRetry &settings,
                        PlaybackView view, QObject *parent = nullptr);
 
     // Requests from the hot spots, the tray menu and channel switching. The
@@ -54,7 +53,7 @@ private:
     MediaPlayer &m_player;
     PlayerState &m_state;
     qint16 &m_nplay;
-    bool &m_settingsReady;
+    SettingsRetry &m_settings;
     PlaybackView m_view;
     QTimer m_timer2;
     QTimer m_timer4;

@@ -2,79 +2,34 @@
 
 #include <QDateTime>
 
-namespace {
-// Marks the clock busy for one scope. The handlers download synchronously and
-// may open modal boxes, whose nested event loop lets the timer fire again; a
-// tick that arrives then must not start a second fetch or load.
-class BusyScope {
-public:
-    explicit BusyScope(bool &flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    bool &flag_;
-};
-
-void run(const std::function<void()> &f)
-{
-    if (f)
-        f();
-}
-} // namespace
-
-RefreshClock::RefreshClock(Hooks hooks, bool &settingsReady)
-    : hooks_(std::move(hooks)), settingsReady_(settingsReady)
+RefreshClock::RefreshClock(const Clock &clock, RemoteSettings &settings, ProgrammeCheck &programmes)
+    : clock_(clock), settings_(settings), programmes_(programmes)
 {
 }
 
 void RefreshClock::tick()
 {
-    if (busy_)
+    // The handlers fetch, with events running while they wait, and may open
+    // modal boxes: a tick that arrives meanwhile must not start a second
+    // fetch or load, nor a programme check under the running one.
+    const RemoteSettings::Hold hold(settings_);
+    if (!hold)
         return;
-    BusyScope scope(busy_);
 
-    if (!(hooks_.noticeShowing && hooks_.noticeShowing()))
-        run(hooks_.checkSchedule);
+    if (!programmes_.noticeShowing())
+        programmes_.checkSchedule();
 
-    const QDateTime now = hooks_.clock ? hooks_.clock->now() : QDateTime::currentDateTime();
+    const QDateTime now = clock_.now();
     // Each text takes its new value before its handler runs; a change of the
     // system clock, backwards too, counts as a change.
     const QString minute = QString::number(now.time().minute());
     if (minute != minuteText_) {
         minuteText_ = minute;
-        minuteChanged();
+        settings_.retryIfFailed(hold);
     }
     const QString hour = QString::number(now.time().hour());
     if (hour != hourText_) {
         hourText_ = hour;
-        hourChanged();
+        settings_.refresh(hold);
     }
-}
-
-void RefreshClock::retryIfFailed()
-{
-    if (busy_)
-        return;
-    BusyScope scope(busy_);
-    minuteChanged();
-}
-
-void RefreshClock::minuteChanged()
-{
-    if (settingsReady_)
-        return;
-    settingsReady_ = hooks_.download ? hooks_.download() : false;
-    run(hooks_.loadSettings);
-    run(hooks_.navigateGuide);
-}
-
-void RefreshClock::hourChanged()
-{
-    // Whatever the last fetch did: evict, fetch and load, each step going on
-    // past a failure of the one before.
-    run(hooks_.evict);
-    settingsReady_ = hooks_.download ? hooks_.download() : false;
-    run(hooks_.loadSettings);
 }

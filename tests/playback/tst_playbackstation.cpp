@@ -20,7 +20,7 @@ const QString NetTitle = QStringLiteral("网络电台·晨间新闻");
 
 // The main window as far as playback is concerned: its labels, marks and
 // request flags, and a channel button that only remembers its tooltip.
-struct Window : FmenuHost {
+struct Window : FmenuHost, SettingsRetry {
     QString label5 = QStringLiteral("Init..ok"), label6, label8 = QStringLiteral("00:00");
     QStringList label6History;
     QStringList marks;              // "play on", "stop off", ...
@@ -39,10 +39,17 @@ struct Window : FmenuHost {
         v.setLabel5 = [this](const QString &t) { label5 = t; };
         v.setLabel6 = [this](const QString &t) { label6 = t; label6History << t; };
         v.setLabel8 = [this](const QString &t) { label8 = t; };
-        v.retrySettings = [this] { ++retries; if (retry) retry(); };
         return v;
     }
 
+    void retryIfFailed() override
+    {
+        if (SettingsReady)
+            return;
+        ++retries;
+        if (retry)
+            retry();
+    }
     void img_play_MouseDown(int b, int s, float x, float y) override { controller->img_play_MouseDown(b, s, x, y); }
     void img_stop_MouseDown(int b, int s, float x, float y) override { controller->img_stop_MouseDown(b, s, x, y); }
     void setChannelSkins(const QString &, const QString &) override {}
@@ -86,7 +93,7 @@ void TstPlaybackStation::playAndStopRequests()
     Window w;
     PlayerState state = ps;
     state.CurrentStreamUrl = state.FmStreamUrl;
-    PlaybackController c(A1, state, w.nplay, w.SettingsReady, w.view());
+    PlaybackController c(A1, state, w.nplay, w, w.view());
 
     // A stop request before any play request is ignored.
     c.img_stop_MouseDown(1, 0, 3, 4);
@@ -149,7 +156,7 @@ void TstPlaybackStation::settingsFetchedBeforePlaying()
         w.SettingsReady = true;
         state.CurrentStreamUrl = state.NetStreamUrl;
     };
-    PlaybackController c(A1, state, w.nplay, w.SettingsReady, w.view());
+    PlaybackController c(A1, state, w.nplay, w, w.view());
 
     c.img_play_MouseDown(0, 0, 0, 0);
     QCOMPARE(w.retries, 1);
@@ -171,7 +178,7 @@ void TstPlaybackStation::channelSwitchMovesTheListener()
     Window w;
     PlayerState state = ps;
     state.CurrentStreamUrl = state.NetStreamUrl;
-    PlaybackController c(A1, state, w.nplay, w.SettingsReady, w.view());
+    PlaybackController c(A1, state, w.nplay, w, w.view());
     w.controller = &c;
     fmenu menus(state, w);
 

@@ -6,6 +6,11 @@
 #include "ScriptedPlayer.h"
 
 namespace {
+// The last settings fetch worked: a play request has nothing to retry.
+struct SettingsInHand : SettingsRetry {
+    void retryIfFailed() override {}
+};
+
 // Records what the controller wrote on the window.
 struct Window {
     QString label5 = QStringLiteral("Init..ok");
@@ -71,7 +76,7 @@ void TstPlaybackStatus::everyStateNumber()
     A1.title = QStringLiteral("晨间新闻");
     PlayerState ps;
     qint16 nplay = 0;
-    bool ready = true;
+    SettingsInHand ready;
     Window w;
     PlaybackController c(A1, ps, nplay, ready, w.view());
 
@@ -102,7 +107,7 @@ void TstPlaybackStatus::unreadableTitleKeepsThePreviousOne()
     ScriptedPlayer A1;
     PlayerState ps;
     qint16 nplay = 0;
-    bool ready = true;
+    SettingsInHand ready;
     Window w;
     PlaybackController c(A1, ps, nplay, ready, w.view());
 
@@ -133,7 +138,7 @@ void TstPlaybackStatus::idleUntilFirstPlaying()
     ScriptedPlayer A1;
     PlayerState ps;
     qint16 nplay = 0;
-    bool ready = true;
+    SettingsInHand ready;
     Window w;
     PlaybackController c(A1, ps, nplay, ready, w.view());
     QCOMPARE(c.Timer2()->objectName(), QStringLiteral("Timer2"));
@@ -199,7 +204,7 @@ void TstPlaybackStatus::bufferingPercentage()
     ScriptedPlayer A1;
     PlayerState ps;
     qint16 nplay = 0;
-    bool ready = true;
+    SettingsInHand ready;
     Window w;
     PlaybackController c(A1, ps, nplay, ready, w.view());
     A1.buffering = progress;
@@ -215,7 +220,7 @@ void TstPlaybackStatus::informationLineShowsSiteInCapitals()
     ScriptedPlayer A1;
     PlayerState ps;
     qint16 nplay = 0;
-    bool ready = true;
+    SettingsInHand ready;
     Window w;
     PlaybackController c(A1, ps, nplay, ready, w.view());
     c.Timer4_Timer();

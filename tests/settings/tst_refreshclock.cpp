@@ -1,40 +1,71 @@
 // The 9-second settings clock with a hand-set clock: which ticks fetch, evict,
 // load and point the guide pane, and that a tick inside a tick does nothing.
+#include "CurlDownloader.h"
 #include "FakeClock.h"
+#include "LoopbackHttpServer.h"
 #include "RefreshClock.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-// Records the hooks' calls in order; the download answers from a script.
-struct Harness {
+// The settings object with the real downloader against a loopback server; the
+// script decides whether the server's next answer is the settings file or a
+// 500. The handlers' steps are logged in order.
+struct Harness : SettingsView, ProgrammeCheck {
+    // Forwards to libcurl, noting each call and setting the server's answer first.
+    struct ScriptedServer : Downloader {
+        Harness &h;
+        explicit ScriptedServer(Harness &harness) : h(harness) {}
+        bool download(const QString &url, const QString &file, const Options &options) override
+        {
+            h.log << QStringLiteral("download");
+            const bool good = !h.downloadResults.isEmpty() && h.downloadResults.takeFirst();
+            LoopbackHttpServer::Reply reply;
+            reply.status = good ? 200 : 500;
+            reply.body = good ? SettingsText : QByteArray("down for maintenance");
+            h.server.setReply("/settingLumo.txt", reply);
+            return h.curl.download(url, file, options);
+        }
+        void evict(const QString &url) override
+        {
+            h.log << QStringLiteral("evict");
+            h.curl.evict(url);
+        }
+        int removeLeftovers(const QString &file) override { return h.curl.removeLeftovers(file); }
+    };
+    static inline const QByteArray SettingsText =
+        "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\nurl=http://127.0.0.1/\r\n"
+        "inivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\nnoticeurl=\r\nnoticedate=2026-12-01\r\n"
+        "[nb]\r\nnum=0\r\n";
+
+    LoopbackHttpServer &server;
+    QTemporaryDir dir;
     FakeClock clock;
-    bool settingsReady = false;
-    bool noticeShowing = false;
+    PlayerState state;
+    CurlDownloader curl;
+    ScriptedServer scripted{*this};
+    RemoteSettings settings{state, scripted, *this, server.url(QStringLiteral("/settingLumo.txt")),
+                            dir.filePath(QStringLiteral("settingLumo.kk"))};
+    bool noticeUp = false;
     QList<bool> downloadResults; // consumed in order; empty: fetches fail
     QStringList log;
-    std::function<void()> duringLoad; // runs inside the load, as a modal box's event loop would
+    std::function<void()> duringLoad; // runs as the load starts, as a modal box's event loop would
 
-    RefreshClock::Hooks hooks()
+    explicit Harness(LoopbackHttpServer &s) : server(s) { state.SettingsFile = settings.file(); }
+
+    void setStatus(const QString &) override {}
+    SettingsHooks loadHooks() override
     {
-        RefreshClock::Hooks h;
-        h.clock = &clock;
-        h.noticeShowing = [this] { return noticeShowing; };
-        h.checkSchedule = [this] { log << QStringLiteral("check"); };
-        h.download = [this] {
-            log << QStringLiteral("download");
-            return downloadResults.isEmpty() ? false : downloadResults.takeFirst();
-        };
-        h.evict = [this] { log << QStringLiteral("evict"); };
-        h.loadSettings = [this] {
-            log << QStringLiteral("load");
-            if (duringLoad)
-                duringLoad();
-        };
-        h.navigateGuide = [this] { log << QStringLiteral("navigate"); };
-        return h;
+        log << QStringLiteral("load");
+        if (duringLoad)
+            duringLoad();
+        return SettingsHooks{};
     }
+    void navigateGuide() override { log << QStringLiteral("navigate"); }
+    bool noticeShowing() const override { return noticeUp; }
+    void checkSchedule() override { log << QStringLiteral("check"); }
 };
 
 QDateTime at(int h, int m, int s) { return QDateTime(QDate(2026, 12, 14), QTime(h, m, s)); }
@@ -43,7 +74,9 @@ QDateTime at(int h, int m, int s) { return QDateTime(QDate(2026, 12, 14), QTime(
 
 class TstRefreshClock : public QObject {
     Q_OBJECT
+    LoopbackHttpServer server_;
 private slots:
+    void initTestCase() { QVERIFY2(server_.start(), qPrintable(server_.errorString())); }
     void firstTick_data();
     void firstTick();
     void retriesEachMinuteWhileFailing();
@@ -68,18 +101,18 @@ void TstRefreshClock::firstTick()
 {
     QFETCH(bool, startupOk);
     QFETCH(QStringList, expected);
-    Harness t;
+    Harness t(server_);
     t.clock.set(at(10, 20, 9));
-    t.settingsReady = startupOk;
+    t.settings.SettingsReady = startupOk;
     t.downloadResults = {true, true};
-    RefreshClock c(t.hooks(), t.settingsReady);
+    RefreshClock c(t.clock, t.settings, t);
     QCOMPARE(c.minuteText(), QString());
     QCOMPARE(c.hourText(), QString());
     c.tick();
     QCOMPARE(t.log, expected);
     QCOMPARE(c.minuteText(), QStringLiteral("20"));
     QCOMPARE(c.hourText(), QStringLiteral("10"));
-    QVERIFY(t.settingsReady);
+    QVERIFY(t.settings.SettingsReady);
 
     // The next tick in the same minute: only the programme check.
     t.log.clear();
@@ -92,11 +125,11 @@ void TstRefreshClock::retriesEachMinuteWhileFailing()
 {
     // The 11:00 fetch fails; retries follow at each minute change until one
     // works, then nothing until the next hour.
-    Harness t;
+    Harness t(server_);
     t.clock.set(at(10, 58, 30));
-    t.settingsReady = true;
+    t.settings.SettingsReady = true;
     t.downloadResults = {true};
-    RefreshClock c(t.hooks(), t.settingsReady);
+    RefreshClock c(t.clock, t.settings, t);
     QStringList fetches; // "hh:mm hour" or "hh:mm retry"
     bool serverDown = false;
     for (int i = 0; i < 600 && t.clock.now() < at(12, 0, 30); ++i) {
@@ -124,33 +157,33 @@ void TstRefreshClock::retriesEachMinuteWhileFailing()
 
 void TstRefreshClock::minuteBeforeHour()
 {
-    Harness t;
+    Harness t(server_);
     t.clock.set(at(10, 59, 55));
-    t.settingsReady = true;
+    t.settings.SettingsReady = true;
     t.downloadResults = {false};
-    RefreshClock c(t.hooks(), t.settingsReady);
+    RefreshClock c(t.clock, t.settings, t);
     c.tick();               // first tick: hour fetch, which fails
-    QVERIFY(!t.settingsReady);
+    QVERIFY(!t.settings.SettingsReady);
     t.log.clear();
     t.downloadResults = {false, true};
     t.clock.advance(9); // 11:00:04: minute and hour change in one tick
     c.tick();
     QCOMPARE(t.log, (QStringList{"check", "download", "load", "navigate", "evict", "download", "load"}));
-    QVERIFY(t.settingsReady);
+    QVERIFY(t.settings.SettingsReady);
 }
 
 void TstRefreshClock::noProgrammeCheckWhileNoticeShowing()
 {
-    Harness t;
+    Harness t(server_);
     t.clock.set(at(10, 20, 9));
-    t.settingsReady = false;
-    t.noticeShowing = true;
-    RefreshClock c(t.hooks(), t.settingsReady);
+    t.settings.SettingsReady = false;
+    t.noticeUp = true;
+    RefreshClock c(t.clock, t.settings, t);
     c.tick();
     // Still writes the texts and still fetches.
     QCOMPARE(t.log, (QStringList{"download", "load", "navigate", "evict", "download", "load"}));
     t.log.clear();
-    t.noticeShowing = false;
+    t.noticeUp = false;
     t.clock.advance(9);
     c.tick();
     QCOMPARE(t.log.first(), QStringLiteral("check"));
@@ -158,11 +191,11 @@ void TstRefreshClock::noProgrammeCheckWhileNoticeShowing()
 
 void TstRefreshClock::clockSetBackCountsAsChange()
 {
-    Harness t;
+    Harness t(server_);
     t.clock.set(at(10, 20, 9));
-    t.settingsReady = true;
+    t.settings.SettingsReady = true;
     t.downloadResults = {true, true};
-    RefreshClock c(t.hooks(), t.settingsReady);
+    RefreshClock c(t.clock, t.settings, t);
     c.tick();
     t.log.clear();
     t.clock.set(at(9, 20, 9)); // an hour back: same minute, other hour
@@ -176,23 +209,23 @@ void TstRefreshClock::tickInsideTickDoesNothing()
     // A modal box inside the load runs a nested event loop in which the timer
     // fires again, here a minute and an hour later: that tick must not fetch
     // or load a second time.
-    Harness t;
+    Harness t(server_);
     t.clock.set(at(10, 59, 55));
-    t.settingsReady = false;
-    RefreshClock c(t.hooks(), t.settingsReady);
+    t.settings.SettingsReady = false;
+    RefreshClock c(t.clock, t.settings, t);
     int nested = 0;
     bool busyInside = false;
     t.duringLoad = [&] {
         if (nested++ > 3)
             return; // bounds a faulty clock that would recurse
-        busyInside = c.busy();
+        busyInside = t.settings.busy();
         t.clock.advance(3600);
         c.tick();
-        c.retryIfFailed();
+        t.settings.retryIfFailed(); // a play request
     };
     c.tick();
     QVERIFY(busyInside);
-    QVERIFY(!c.busy());
+    QVERIFY(!t.settings.busy());
     // The outer tick alone: retry, then the hour's fetch, each loading once.
     QCOMPARE(t.log, (QStringList{"check", "download", "load", "navigate", "evict", "download", "load"}));
     QCOMPARE(c.hourText(), QStringLiteral("10")); // read before the nested advance
@@ -206,16 +239,16 @@ void TstRefreshClock::tickInsideTickDoesNothing()
 
 void TstRefreshClock::playRetry()
 {
-    Harness t;
-    t.settingsReady = true;
-    RefreshClock c(t.hooks(), t.settingsReady);
-    c.retryIfFailed();
+    Harness t(server_);
+    t.settings.SettingsReady = true;
+    RefreshClock c(t.clock, t.settings, t);
+    t.settings.retryIfFailed();
     QCOMPARE(t.log, QStringList());
-    t.settingsReady = false;
+    t.settings.SettingsReady = false;
     t.downloadResults = {true};
-    c.retryIfFailed();
+    t.settings.retryIfFailed();
     QCOMPARE(t.log, (QStringList{"download", "load", "navigate"}));
-    QVERIFY(t.settingsReady);
+    QVERIFY(t.settings.SettingsReady);
     // The texts are the tick's alone.
     QCOMPARE(c.minuteText(), QString());
 }
