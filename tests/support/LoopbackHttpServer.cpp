@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 
 LoopbackHttpServer::LoopbackHttpServer() = default;
@@ -54,15 +55,15 @@ void LoopbackHttpServer::stop()
     stopping_ = true;
     if (acceptThread_.joinable())
         acceptThread_.join();
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
         std::lock_guard lock(mutex_);
         for (int fd : clientFds_)
             ::shutdown(fd, SHUT_RDWR);
         workers.swap(workers_);
     }
-    for (auto &t : workers)
-        t.join();
+    for (auto &w : workers)
+        w.thread.join();
     ::close(listenFd_);
     listenFd_ = -1;
 }
@@ -110,9 +111,25 @@ void LoopbackHttpServer::acceptLoop()
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
-        std::lock_guard lock(mutex_);
-        clientFds_.push_back(fd);
-        workers_.emplace_back([this, fd] { serve(fd); });
+        std::vector<Worker> finished;
+        {
+            std::lock_guard lock(mutex_);
+            clientFds_.push_back(fd);
+            // A long test (the soak) makes hundreds of connections: their threads
+            // must not pile up until the end.
+            const auto split = std::stable_partition(workers_.begin(), workers_.end(),
+                                                     [](const Worker &w) { return !w.done->load(); });
+            std::move(split, workers_.end(), std::back_inserter(finished));
+            workers_.erase(split, workers_.end());
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            workers_.push_back({std::thread([this, fd, done] {
+                                    serve(fd);
+                                    *done = true;
+                                }),
+                                done});
+        }
+        for (auto &w : finished)
+            w.thread.join();
     }
 }
 

@@ -34,6 +34,14 @@ public:
         bool chunked = false;    // Transfer-Encoding: chunked (no length); CutOff ends without the last chunk
         qint64 repeat = 1;       // the body is `repeat` copies of `body`, sent as they are made
         QByteArray extraHeaders; // "Name: value\r\n" lines
+
+        static Reply of(int status, QByteArray body)
+        {
+            Reply r;
+            r.status = status;
+            r.body = std::move(body);
+            return r;
+        }
     };
     struct Request {
         QByteArray method, path;
@@ -71,6 +79,10 @@ private:
     mutable std::mutex mutex_;
     QMap<QByteArray, Reply> replies_;
     QList<Request> requests_;
-    std::vector<std::thread> workers_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers_; // finished ones are joined as new connections come
     std::vector<int> clientFds_;
 };

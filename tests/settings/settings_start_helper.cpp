@@ -1,0 +1,34 @@
+// The program's first settings fetch on its own, for tests that kill it:
+//   settings_start_helper URL FILE
+// runs what start-up runs (leftovers of a killed transfer removed, then the
+// first fetch and its status) and prints the status line.
+#include "CurlDownloader.h"
+#include "RemoteSettings.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+struct Console : SettingsView {
+    void setStatus(const QString &text) override { std::printf("%s\n", text.toUtf8().constData()); }
+    SettingsHooks loadHooks() override { return {}; }
+    void navigateGuide() override {}
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    PlayerState state;
+    CurlDownloader downloader;
+    Console console;
+    RemoteSettings settings(state, downloader, console, QString::fromLocal8Bit(argv[1]),
+                            QString::fromLocal8Bit(argv[2]));
+    settings.setBounds(std::chrono::minutes(5), std::chrono::minutes(5)); // killed long before
+    const RemoteSettings::Hold hold(settings);
+    settings.fetchAtStart(hold);
+    std::fflush(stdout);
+    return settings.SettingsReady ? 0 : 1;
+}

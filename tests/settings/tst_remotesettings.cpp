@@ -1,0 +1,150 @@
+// The settings object's start: the leftovers of a transfer killed with the
+// program are removed at the next start, and only they.
+#include "CurlDownloader.h"
+#include "LoopbackHttpServer.h"
+#include "RemoteSettings.h"
+#include "TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QByteArray GoodCopy = "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\n"
+                            "url=http://127.0.0.1/\r\ninivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\n"
+                            "noticeurl=\r\nnoticedate=2026-12-01\r\n[nb]\r\nnum=0\r\n";
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct Quiet : SettingsView {
+    QStringList status;
+    void setStatus(const QString &text) override { status << text; }
+    SettingsHooks loadHooks() override { return {}; }
+    void navigateGuide() override {}
+};
+
+} // namespace
+
+class TestRemoteSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void startRemovesOwnLeftoversOnly_data();
+    void startRemovesOwnLeftoversOnly();
+    void killedDuringTransfer();
+};
+
+void TestRemoteSettings::startRemovesOwnLeftoversOnly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("own temporary file") << ".settingLumo.kk.a1B2c3" << true;
+    QTest::newRow("another one") << ".settingLumo.kk.ZZZZZZ" << true;
+    QTest::newRow("five characters") << ".settingLumo.kk.a1B2c" << false;
+    QTest::newRow("seven characters") << ".settingLumo.kk.a1B2c3d" << false;
+    QTest::newRow("not hidden") << "settingLumo.kk.a1B2c3" << false;
+    QTest::newRow("another file's") << ".settingLumo.txt.a1B2c3" << false;
+    QTest::newRow("user's backup") << "settingLumo.kk.bak" << false;
+    QTest::newRow("punctuation") << ".settingLumo.kk.a1-2c3" << false;
+}
+
+void TestRemoteSettings::startRemovesOwnLeftoversOnly()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("settingLumo.kk"));
+    QVERIFY(write(copy, GoodCopy));
+    QVERIFY(write(dir.filePath(name), "half a file"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(write(dir.filePath(QStringLiteral("sub/.settingLumo.kk.a1B2c3")), "not in the data folder"));
+
+    PlayerState state;
+    CurlDownloader curl;
+    Quiet view;
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/settingLumo.txt").arg(testsupport::freeLoopbackPort());
+    RemoteSettings settings(state, curl, view, refused, copy);
+    {
+        const RemoteSettings::Hold hold(settings);
+        settings.fetchAtStart(hold);
+    }
+    QCOMPARE(view.status, QStringList{QStringLiteral("配置文件下载失败")});
+    QCOMPARE(QFile::exists(dir.filePath(name)), !removed);
+    QCOMPARE(contents(copy), GoodCopy);
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("sub/.settingLumo.kk.a1B2c3"))));
+}
+
+void TestRemoteSettings::killedDuringTransfer()
+{
+    // A server that drips its answer; the start is killed while it drips.
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    LoopbackHttpServer::Reply drip;
+    drip.body = GoodCopy;
+    drip.mode = LoopbackHttpServer::Reply::Mode::Slow;
+    drip.chunk = 1;
+    drip.delayMs = 200;
+    server.setReply("/settingLumo.txt", drip);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("settingLumo.kk"));
+    const QByteArray oldCopy = QByteArray(GoodCopy).replace("inivol=50", "inivol=40");
+    QVERIFY(write(copy, oldCopy));
+
+    const QString helper = QStringLiteral(LUMO_BINARY_DIR "/tests/settings_start_helper");
+    QProcess start;
+    start.start(helper, {server.url(QStringLiteral("/settingLumo.txt")), copy});
+    QVERIFY(start.waitForStarted(10000));
+    // Wait until the transfer has written into its temporary file.
+    const QDeadlineTimer deadline(30000);
+    QString temp;
+    while (temp.isEmpty() && !deadline.hasExpired() && start.state() == QProcess::Running) {
+        for (const QString &name : folderEntries(dir.path())) {
+            if (name.startsWith(QLatin1String(".settingLumo.kk.")) && QFileInfo(dir.filePath(name)).size() > 0)
+                temp = name;
+        }
+        if (temp.isEmpty())
+            QTest::qWait(20);
+    }
+    QVERIFY2(!temp.isEmpty(), "the transfer never wrote its temporary file");
+    ::kill(pid_t(start.processId()), SIGKILL);
+    QVERIFY(start.waitForFinished(10000));
+    QCOMPARE(start.exitStatus(), QProcess::CrashExit);
+
+    // The copy is whole and the leftover is there, until the next start.
+    QCOMPARE(contents(copy), oldCopy);
+    QCOMPARE(folderEntries(dir.path()), (QStringList{temp, QStringLiteral("settingLumo.kk")}));
+
+    QProcess next;
+    server.setReply("/settingLumo.txt", LoopbackHttpServer::Reply::of(404, "gone"));
+    next.start(helper, {server.url(QStringLiteral("/settingLumo.txt")), copy});
+    QVERIFY(next.waitForFinished(30000));
+    QCOMPARE(next.readAllStandardOutput().trimmed(), QStringLiteral("配置文件下载失败").toUtf8());
+    QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("settingLumo.kk")});
+    QCOMPARE(contents(copy), oldCopy);
+}
+
+QTEST_GUILESS_MAIN(TestRemoteSettings)
+#include "tst_remotesettings.moc"
