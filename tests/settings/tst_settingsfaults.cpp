@@ -1,0 +1,177 @@
+// Settings-server faults against a real loopback server and the real
+// downloader, through the settings object as the program uses it: whatever the
+// server does, the last good copy stays byte for byte, SettingsReady is false,
+// the status line says the download failed, and the program's event loop keeps
+// turning while the transfer runs.
+#include "CurlDownloader.h"
+#include "LoopbackHttpServer.h"
+#include "RemoteSettings.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using Reply = LoopbackHttpServer::Reply;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray GoodCopy = "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\n"
+                            "url=http://127.0.0.1/guide\r\ninivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\n"
+                            "noticeurl=\r\nnoticedate=2026-12-01\r\n[nb]\r\nnum=1\r\nn1name=x\r\nn1nj=y\r\n"
+                            "n1starttime=08:00:00\r\nn1endtime=10:00:00\r\nn1week=1\r\n";
+const QByteArray NewCopy = QByteArray(GoodCopy).replace("inivol=50", "inivol=60");
+
+// A transfer this long must have let a 50 ms timer fire a few times.
+constexpr int Bound = 1500;
+
+struct Window : SettingsView {
+    QString label5 = QStringLiteral("信息");
+    void setStatus(const QString &text) override { label5 = text; }
+    SettingsHooks loadHooks() override { return {}; }
+    void navigateGuide() override {}
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestSettingsFaults : public QObject {
+    Q_OBJECT
+    LoopbackHttpServer server_;
+    QByteArray block_; // 64 KiB of settings-like text, repeated for the large answers
+
+private slots:
+    void initTestCase();
+    void fault_data();
+    void fault();
+};
+
+void TestSettingsFaults::initTestCase()
+{
+    QVERIFY2(server_.start(), qPrintable(server_.errorString()));
+    while (block_.size() < 65536)
+        block_ += "n1name=" + QByteArray::number(block_.size()) + "\r\n";
+    block_.truncate(65536);
+    block_.replace(0, 10, "[config]\r\n");
+}
+
+void TestSettingsFaults::fault_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("slow"); // lasts until the bound: the event loop must have turned
+
+    auto row = [this](const char *name, const Reply &r, bool slow = false) {
+        const QByteArray path = "/" + QByteArray(name).replace(' ', '-');
+        QTest::newRow(name) << server_.url(QString::fromLatin1(path)) << r << slow;
+    };
+    Reply r;
+    QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1/settingLumo.txt").arg(testsupport::freeLoopbackPort())
+                             << Reply{} << false;
+    r.mode = Reply::Mode::NeverAnswer;
+    row("never answers", r, true);
+    r = Reply{};
+    r.status = 404;
+    r.body = NewCopy; // an error page that happens to look right
+    row("404", r);
+    r.status = 500;
+    r.body = "<h1>Internal Server Error</h1>";
+    row("500", r);
+    r = Reply{};
+    r.status = 302;
+    r.extraHeaders = "Location: /redirect-loop\r\n";
+    row("redirect loop", r);
+    r.extraHeaders = "Location: file:///etc/passwd\r\n";
+    row("redirect to file", r);
+    r = Reply{};
+    r.body = NewCopy;
+    r.mode = Reply::Mode::CutOff;
+    r.cutAfter = int(NewCopy.indexOf("n1week"));
+    row("cut with a length", r);
+    r.withLength = false;
+    row("cut without a length", r);
+    r.withLength = true;
+    r.chunked = true;
+    row("chunked cut off", r);
+    r = Reply{};
+    r.body = block_;
+    r.repeat = 800; // 50 MiB
+    row("50 MB with a length", r);
+    r.withLength = false;
+    row("50 MB without a length", r);
+    r = Reply{};
+    row("empty 200", r);
+    r.body = "<!DOCTYPE html><html><head><meta http-equiv=\"refresh\" content=\"0;url=http://10.0.0.1/login\">"
+             "</head><body>Please log in to use the Wi-Fi.</body></html>";
+    row("captive portal", r);
+    r.body = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452ff00fe80");
+    row("garbage bytes", r);
+    r = Reply{};
+    r.body = NewCopy;
+    r.mode = Reply::Mode::Slow;
+    r.chunk = 1;
+    r.delayMs = 1000;
+    row("drip one byte a second", r, true);
+}
+
+void TestSettingsFaults::fault()
+{
+    QFETCH(QString, url);
+    QFETCH(Reply, reply);
+    QFETCH(bool, slow);
+    const QByteArray path = QUrl(url).path().toLatin1();
+    server_.setReply(path, reply);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("settingLumo.kk"));
+    {
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(GoodCopy);
+    }
+    PlayerState state;
+    CurlDownloader curl;
+    Window window;
+    RemoteSettings settings(state, curl, window, url, copy);
+    settings.setBounds(std::chrono::milliseconds(Bound), std::chrono::milliseconds(Bound));
+    settings.SettingsReady = true;
+
+    // The program's other work: a 50 ms timer, and how long it ever waited.
+    QTimer other;
+    other.setInterval(50);
+    int fired = 0;
+    qint64 longestGap = 0;
+    QElapsedTimer sinceLast;
+    connect(&other, &QTimer::timeout, this, [&] {
+        ++fired;
+        longestGap = std::max(longestGap, sinceLast.restart());
+    });
+    sinceLast.start();
+    other.start();
+    {
+        const RemoteSettings::Hold hold(settings);
+        settings.fetch(hold);
+    }
+    longestGap = std::max(longestGap, sinceLast.elapsed());
+    qInfo("%s: timer fired %d times, longest wait %lld ms", QTest::currentDataTag(), fired, longestGap);
+
+    QCOMPARE(contents(copy), GoodCopy);
+    QCOMPARE(settings.SettingsReady, false);
+    QCOMPARE(window.label5, QStringLiteral("配置文件下载失败"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settingLumo.kk")});
+    if (slow)
+        QVERIFY2(fired >= 3, "the event loop stood still during the transfer");
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFaults)
+#include "tst_settingsfaults.moc"
