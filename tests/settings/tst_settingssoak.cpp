@@ -1,0 +1,158 @@
+// Soak: 48 simulated hours of the 9-second clock with its hourly refresh,
+// against a real loopback server whose answers alternate between the settings
+// file and failures, with a programme table that announces twice a day. After
+// a warm-up the process's memory may grow by 1 MiB at most and its open files
+// stay as they were. The clock is simulated; every fetch and load is real.
+#include "CurlDownloader.h"
+#include "FakeClock.h"
+#include "LoadSchedule.h"
+#include "LoopbackHttpServer.h"
+#include "RefreshClock.h"
+#include "RemoteSettings.h"
+#include "Schedule.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+using Reply = LoopbackHttpServer::Reply;
+
+namespace {
+
+// Two programmes a day, one in the morning and one in the evening.
+QByteArray settingsText()
+{
+    QByteArray text = "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\n"
+                      "url=http://127.0.0.1/guide\r\ninivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\n"
+                      "notice=\xbd\xf1\xcd\xed\xd3\xd0\xcc\xd8\xb1\xf0\xbd\xda\xc4\xbf\r\nnoticeurl=play\r\n"
+                      "noticedate=2026-12-15\r\n[nb]\r\nnum=14\r\n";
+    for (int i = 1; i <= 14; ++i) {
+        const QByteArray n = "n" + QByteArray::number(i);
+        const bool morning = i % 2;
+        text += n + "name=Programme " + QByteArray::number(i) + "\r\n" + n + "nj=Host\r\n" + n
+              + (morning ? "starttime=08:00:00\r\n" : "starttime=20:00:00\r\n") + n
+              + (morning ? "endtime=08:30:00\r\n" : "endtime=20:30:00\r\n") + n + "week="
+              + QByteArray::number((i - 1) / 2) + "\r\n";
+    }
+    return text;
+}
+
+long residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLong() * sysconf(_SC_PAGESIZE);
+}
+
+int openFiles()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+struct Player : SettingsView, ProgrammeCheck {
+    FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(0, 0, 5))};
+    PlayerState state;
+    int announcements = 0;
+    int notices = 0;
+    QString label5;
+
+    void setStatus(const QString &text) override { label5 = text; }
+    SettingsHooks loadHooks() override
+    {
+        SettingsHooks hooks;
+        hooks.reader.setStatus = [this](const QString &text) { label5 = text; };
+        hooks.reader.askMissingField = [] { return MsgAnswer::Ignore; };
+        hooks.showNotice = [this](const QString &) { ++notices; };
+        hooks.today = [this] { return clock.now().date(); };
+        hooks.loadSchedule = [this, reader = hooks.reader](qint16 count) { return LoadSchedule(state, count, reader); };
+        return hooks;
+    }
+    void navigateGuide() override {}
+    bool noticeShowing() const override { return false; }
+    void checkSchedule() override
+    {
+        CheckSchedule(state, clock.now(), [this](const QString &) { ++announcements; });
+    }
+};
+
+} // namespace
+
+class TestSettingsSoak : public QObject {
+    Q_OBJECT
+private slots:
+    void fortyEightHours();
+};
+
+void TestSettingsSoak::fortyEightHours()
+{
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    const QByteArray good = settingsText();
+    // The failures rotate through the kinds a server in trouble gives.
+    QList<Reply> failures;
+    failures << Reply::of(500, "<h1>Internal Server Error</h1>") << Reply::of(200, "")
+             << Reply::of(200, "<html><body>Please log in</body></html>");
+    Reply cut = Reply::of(200, good);
+    cut.mode = Reply::Mode::CutOff;
+    cut.withLength = false;
+    cut.cutAfter = good.size() / 2;
+    failures << cut;
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Player player;
+    CurlDownloader curl;
+    RemoteSettings settings(player.state, curl, player, server.url(QStringLiteral("/settingLumo.txt")),
+                            dir.filePath(QStringLiteral("settingLumo.kk")));
+    player.state.SettingsFile = settings.file();
+    player.state.CurrentVersion = 1.0;
+    RefreshClock clock(player.clock, settings, player);
+
+    constexpr int Ticks = 48 * 3600 / 9;
+    constexpr int WarmUpTicks = 3 * 3600 / 9;
+    long rssAfterWarmUp = 0;
+    int filesAfterWarmUp = 0;
+    int fetchesAnswered = 0;
+    const QDeadlineTimer deadline(150000);
+    for (int i = 0; i < Ticks && !deadline.hasExpired(); ++i) {
+        const QTime t = player.clock.now().time();
+        // Odd hours start with a failing server, which mends after five minutes.
+        const bool failing = t.hour() % 2 == 1 && t.minute() < 5;
+        server.setReply("/settingLumo.txt", failing ? failures.at(t.hour() / 2 % failures.size()) : Reply::of(200, good));
+        clock.tick();
+        player.clock.advance(9);
+        if (i == WarmUpTicks) {
+            rssAfterWarmUp = residentBytes();
+            filesAfterWarmUp = openFiles();
+        }
+    }
+    QVERIFY2(!deadline.hasExpired(), "the soak did not finish in time");
+    fetchesAnswered = server.requestCount("/settingLumo.txt");
+
+    // The server closes each connection in a thread of its own: wait for the last.
+    const QDeadlineTimer settle(10000);
+    while (openFiles() != filesAfterWarmUp && !settle.hasExpired())
+        QTest::qWait(20);
+    const long rss = residentBytes();
+    qInfo("%d fetches, %d announcements, %d notices; RSS after warm-up %ld KiB, at the end %ld KiB (%+ld KiB); "
+          "open files %d and %d",
+          fetchesAnswered, player.announcements, player.notices, rssAfterWarmUp / 1024, rss / 1024,
+          (rss - rssAfterWarmUp) / 1024, filesAfterWarmUp, openFiles());
+
+    QVERIFY(fetchesAnswered > 48);
+    QVERIFY(player.announcements >= 4);
+    QCOMPARE(player.notices, 1);
+    QVERIFY(settings.SettingsReady);
+    QCOMPARE(player.state.ScheduleCount, qint16(14));
+    QCOMPARE(openFiles(), filesAfterWarmUp);
+    QVERIFY2(rss - rssAfterWarmUp <= 1024 * 1024, "memory grew by more than 1 MiB after the warm-up");
+}
+
+QTEST_GUILESS_MAIN(TestSettingsSoak)
+#include "tst_settingssoak.moc"
