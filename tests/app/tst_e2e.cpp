@@ -73,7 +73,7 @@ private slots:
                    {work.path(), QString::number(station.port())});
         QVERIFY(make.waitForFinished(10000) && make.exitCode() == 0);
         StaticWebServer settings(18765);
-        QVERIFY(settings.ok());
+        QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
         for (const QString &name : QDir(work.path() + "/web").entryList(QDir::Files)) {
             QFile file(work.path() + "/web/" + name);
             QVERIFY(file.open(QIODevice::ReadOnly));

@@ -35,7 +35,7 @@ private slots:
         QVERIFY(watcher.isConnected());
 
         StaticWebServer server(18766); // the settings host this build was made for
-        QVERIFY2(server.ok(), "port 18766, the settings host of lumoplayer_solo, is taken");
+        QVERIFY2(server.ok(), qPrintable(server.errorString()));
         QVERIFY(server.writeFile("settingLumo.txt", Settings));
         QTemporaryDir home;
         QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

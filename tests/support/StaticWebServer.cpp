@@ -4,19 +4,34 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
 StaticWebServer::StaticWebServer(quint16 port) : port_(port ? port : testsupport::freeLoopbackPort())
 {
+    if (port) {
+        // A program under test has this port built in as its settings host:
+        // if something else listens there, the test cannot run, and says so.
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, port_)) {
+            error_ = QStringLiteral("127.0.0.1:%1 is taken (%2); the program under test was built to fetch its "
+                                    "settings from there. Stop whatever listens on it (ss -ltnp 'sport = :%1').")
+                         .arg(port_)
+                         .arg(probe.errorString());
+            return;
+        }
+    }
     process_.setProgram(QStringLiteral("python3"));
     process_.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
                            QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
                            QStringLiteral("--directory"), dir_.path(), QString::number(port_)});
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start();
-    if (!process_.waitForStarted(5000))
+    if (!process_.waitForStarted(5000)) {
+        error_ = QStringLiteral("python3 -m http.server did not start: ") + process_.errorString();
         return;
+    }
     const QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
         QTcpSocket probe;
@@ -27,6 +42,9 @@ StaticWebServer::StaticWebServer(quint16 port) : port_(port ? port : testsupport
         }
         QThread::msleep(50);
     }
+    error_ = QStringLiteral("the web server on 127.0.0.1:%1 did not answer: %2")
+                 .arg(port_)
+                 .arg(QString::fromLocal8Bit(process_.readAll()));
 }
 
 StaticWebServer::~StaticWebServer()

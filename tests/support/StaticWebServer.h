@@ -16,6 +16,8 @@ public:
     StaticWebServer &operator=(const StaticWebServer &) = delete;
 
     bool ok() const { return running_; }
+    // Why ok() is false; for a fixed port that is taken it says so, and which.
+    QString errorString() const { return error_; }
     quint16 port() const { return port_; }
     QString host() const;  // "127.0.0.1:PORT"
     QString root() const { return dir_.path(); }
@@ -29,5 +31,6 @@ private:
     QProcess process_;
     quint16 port_ = 0;
     bool running_ = false;
+    QString error_;
     QByteArray log_;
 };
