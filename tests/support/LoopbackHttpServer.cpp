@@ -1,5 +1,8 @@
 #include "LoopbackHttpServer.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +14,31 @@
 #include <algorithm>
 #include <iterator>
 #include <chrono>
+
+namespace {
+
+// A file of the served folder, with the content type a browser expects of it.
+void fileReply(const QString &folder, const LoopbackHttpServer::Request &req, LoopbackHttpServer::Reply &reply)
+{
+    const qsizetype query = req.path.indexOf('?');
+    const QString name = QString::fromUtf8(query < 0 ? req.path : req.path.first(query)).mid(1);
+    if (req.method != "GET" || name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        return;
+    QFile file(folder + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    reply.status = 200;
+    reply.body = file.readAll();
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    const char *type = suffix == QLatin1String("html") || suffix == QLatin1String("htm") ? "text/html"
+                     : suffix == QLatin1String("png")                                      ? "image/png"
+                     : suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")   ? "image/jpeg"
+                     : suffix == QLatin1String("css")                                      ? "text/css"
+                                                                                            : "application/octet-stream";
+    reply.extraHeaders = QByteArray("Content-Type: ") + type + "\r\n";
+}
+
+} // namespace
 
 LoopbackHttpServer::LoopbackHttpServer() = default;
 
@@ -71,6 +99,12 @@ void LoopbackHttpServer::stop()
 QString LoopbackHttpServer::url(const QString &path) const
 {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+}
+
+void LoopbackHttpServer::serveFolder(const QString &folder)
+{
+    std::lock_guard lock(mutex_);
+    folder_ = folder;
 }
 
 void LoopbackHttpServer::setReply(const QByteArray &path, const Reply &reply)
@@ -184,6 +218,8 @@ void LoopbackHttpServer::serve(int fd)
         requests_.append(req);
         if (replies_.contains(req.path))
             reply = replies_.value(req.path);
+        else if (!folder_.isEmpty())
+            fileReply(folder_, req, reply);
     }
 
     if (!stopping_ && !req.method.isEmpty()) {

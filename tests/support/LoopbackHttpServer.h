@@ -59,8 +59,10 @@ public:
     quint16 port() const { return port_; }
     QString url(const QString &path) const;
 
-    // Paths with no reply set get 404.
+    // Paths with no reply set get the file of that name under the folder set
+    // here (GET only, no subfolders), or 404.
     void setReply(const QByteArray &path, const Reply &reply);
+    void serveFolder(const QString &folder);
     QList<Request> requests() const;
     int requestCount(const QByteArray &path) const;
 
@@ -78,6 +80,7 @@ private:
     std::thread acceptThread_;
     mutable std::mutex mutex_;
     QMap<QByteArray, Reply> replies_;
+    QString folder_;
     QList<Request> requests_;
     struct Worker {
         std::thread thread;
