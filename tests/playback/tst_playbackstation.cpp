@@ -280,7 +280,7 @@ void TstPlaybackStation::streamFaults()
     Window w;
     PlayerState state = ps;
     state.CurrentStreamUrl = address;
-    PlaybackController c(A1, state, w.nplay, w.SettingsReady, w.view());
+    PlaybackController c(A1, state, w.nplay, w, w.view());
 
     c.img_play_MouseDown(0, 0, 0, 0);
     QTRY_COMPARE_WITH_TIMEOUT(w.label6, status, StartTimeout);

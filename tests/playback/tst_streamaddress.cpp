@@ -40,7 +40,9 @@ void TstStreamAddress::localAddressesNeverReachThePlayer()
 
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
     qint16 nplay = 0;
-    bool settingsReady = true;
+    struct : SettingsRetry {
+        void retryIfFailed() override {} // the settings are in hand
+    } settingsReady;
     QString label6;
     PlaybackView view;
     view.setLabel6 = [&](const QString &t) { label6 = t; };
