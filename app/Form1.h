@@ -145,11 +145,7 @@ private:
     std::unique_ptr<NoticePopup> notices_;
     std::unique_ptr<RefreshClock> clock_;
     PlaybackController *playback_ = nullptr;
-<<<<<<< HEAD
     VolumeKnob *knob_ = nullptr;
-    bool loading_ = false;
-=======
->>>>>>> f7f77d0 (Settings in one object, fetched off the UI thread)
     bool unloaded_ = false;
     std::optional<QPoint> dragOffset_;
 };
