@@ -1,14 +1,14 @@
-#include "Form1.h"
+#include "app/Form1.h"
 
-#include "AppPaths.h"
-#include "ButtonEx.h"
-#include "ButtonExFactory.h"
-#include "Picture.h"
-#include "CursorFile.h"
-#include "Fonts.h"
-#include "HotSpot.h"
-#include "PageView.h"
-#include "PlaybackController.h"
+#include "platform/AppPaths.h"
+#include "controls/buttonex/ButtonEx.h"
+#include "controls/buttonex/ButtonExFactory.h"
+#include "controls/buttonex/Picture.h"
+#include "platform/CursorFile.h"
+#include "platform/Fonts.h"
+#include "platform/HotSpot.h"
+#include "platform/PageView.h"
+#include "playback/PlaybackController.h"
 
 #include <QLabel>
 #include <QPainter>

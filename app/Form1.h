@@ -3,13 +3,13 @@
 // in the tray. It lays out its controls, runs the start-up and shutdown steps
 // and wires each control to the logic that handles it; the logic itself lives
 // in the playback, settings, schedule and shell libraries.
-#include "PlayerState.h"
+#include "core/PlayerState.h"
 
-#include "NoticeLogic.h"
-#include "RefreshClock.h"
-#include "RemoteSettings.h"
-#include "fmenu.h"
-#include "modSystray.h"
+#include "schedule/NoticeLogic.h"
+#include "settings/RefreshClock.h"
+#include "settings/RemoteSettings.h"
+#include "playback/fmenu.h"
+#include "shell/modSystray.h"
 
 #include <QCursor>
 #include <QPoint>

@@ -1,21 +1,21 @@
 // Form1's own interaction: the tray icon's notifications, the hot spots on the
 // skin, the volume knob, the channel button, the keyboard and the requests of
 // the menus.
-#include "Form1.h"
+#include "app/Form1.h"
 
-#include "ButtonEx.h"
-#include "Picture.h"
-#include "Form2.h"
-#include "HotSpot.h"
-#include "MediaPlayer.h"
-#include "MessageBox.h"
-#include "PageView.h"
-#include "PlaybackController.h"
-#include "RefreshClock.h"
-#include "Rounding.h"
-#include "ScreenPlace.h"
-#include "Tray.h"
-#include "VolumeKnob.h"
+#include "controls/buttonex/ButtonEx.h"
+#include "controls/buttonex/Picture.h"
+#include "shell/Form2.h"
+#include "platform/HotSpot.h"
+#include "platform/MediaPlayer.h"
+#include "platform/MessageBox.h"
+#include "platform/PageView.h"
+#include "playback/PlaybackController.h"
+#include "settings/RefreshClock.h"
+#include "platform/Rounding.h"
+#include "platform/ScreenPlace.h"
+#include "platform/Tray.h"
+#include "playback/VolumeKnob.h"
 
 #include <QCursor>
 #include <QKeyEvent>

@@ -1,12 +1,12 @@
 // lumoplayer: a tray-resident player for the Lumo radio station's live streams.
-#include "AddressOpener.h"
-#include "Clock.h"
-#include "CurlDownloader.h"
-#include "Form1.h"
-#include "LazyMediaPlayer.h"
-#include "MessageBox.h"
-#include "MprisService.h"
-#include "SingleInstance.h"
+#include "platform/AddressOpener.h"
+#include "platform/Clock.h"
+#include "platform/CurlDownloader.h"
+#include "app/Form1.h"
+#include "platform/mpv/LazyMediaPlayer.h"
+#include "platform/MessageBox.h"
+#include "mpris/MprisService.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

@@ -13,10 +13,10 @@
 // After the first play it stops and plays again N times (default 2), which
 // shows the cost with the engine already loaded.
 // Prints: first_ms=T replay_ms=T1,T2,...   Exit status 2 on time-out (10 s).
-#include "LazyMediaPlayer.h"
-#include "MpvPlayer.h"
-#include "PlaybackController.h"
-#include "PlayerState.h"
+#include "platform/mpv/LazyMediaPlayer.h"
+#include "platform/mpv/MpvPlayer.h"
+#include "playback/PlaybackController.h"
+#include "core/PlayerState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

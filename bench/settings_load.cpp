@@ -8,8 +8,8 @@
 // Each size is loaded a few times and the best run is printed; a size whose
 // first load takes longer than the bound (default 120 s) is reported as such
 // and the larger sizes are skipped.
-#include "LoadSettings.h"
-#include "LoadSchedule.h"
+#include "settings/LoadSettings.h"
+#include "settings/LoadSchedule.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,8 +3,9 @@
 #   platform < core < controls, settings, schedule < playback < shell, mpris, webpane < app
 #
 # A folder's sources include headers of their own layer and of the layers below,
-# never of a layer above (nothing below app/ reaches into app/ or shell/). A
-# header is found by its name (no two project headers share one); the one
+# never of a layer above (nothing below app/ reaches into app/ or shell/).
+# Project headers are included by their path from the project root, so the
+# include itself names the layer (#include "core/PlayerState.h"); the one
 # generated header is "Version.h". Tests, benchmarks and fuzz targets sit above
 # everything and may include any header.
 #
@@ -33,17 +34,6 @@ foreach(dir platform core controls settings schedule playback shell mpris webpan
 endforeach()
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${globs})
 
-# Where each header lives.
-foreach(source IN LISTS sources)
-  if(source MATCHES "\\.h$")
-    get_filename_component(name "${source}" NAME)
-    if(DEFINED home_${name})
-      message(FATAL_ERROR "Two headers named ${name}: ${home_${name}} and ${source}")
-    endif()
-    set(home_${name} "${source}")
-  endif()
-endforeach()
-
 set(faults)
 foreach(source IN LISTS sources)
   string(REGEX REPLACE "/.*" "" layer "${source}")
@@ -53,12 +43,15 @@ foreach(source IN LISTS sources)
     if(header MATCHES "\\.moc$" OR header STREQUAL "Version.h")
       continue()
     endif()
-    get_filename_component(name "${header}" NAME)
-    if(NOT DEFINED home_${name})
-      list(APPEND faults "${source}: \"${header}\" is no project header")
+    if(header MATCHES "(^|/)\\.\\.?/")
+      list(APPEND faults "${source}: \"${header}\" steps through . or .. (name the path from the project root)")
       continue()
     endif()
-    string(REGEX REPLACE "/.*" "" target "${home_${name}}")
+    if(NOT EXISTS ${SOURCE_DIR}/${header} OR IS_DIRECTORY ${SOURCE_DIR}/${header})
+      list(APPEND faults "${source}: \"${header}\" is no path from the project root to a header")
+      continue()
+    endif()
+    string(REGEX REPLACE "/.*" "" target "${header}")
     if(NOT DEFINED rank_${target})
       list(APPEND faults "${source}: \"${header}\" is in no library folder")
     elseif(rank_${target} GREATER rank_${layer})

@@ -1,4 +1,4 @@
-#include "ReferenceScanner.h"
+#include "fuzz/ReferenceScanner.h"
 
 #include <QFile>
 #include <QStringDecoder>

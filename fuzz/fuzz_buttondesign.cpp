@@ -3,8 +3,8 @@
 // property), and the button is drawn in each of its states, so that the
 // layout and raster rules run on whatever the design holds. Pictures are
 // named relative to a folder holding the program's own pictures.
-#include "ButtonEx.h"
-#include "ButtonExFactory.h"
+#include "controls/buttonex/ButtonEx.h"
+#include "controls/buttonex/ButtonExFactory.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // as the settings file's code page and as UTF-8. Besides the sanitizers'
 // checks: a number that converts prints back to text that converts to the
 // same number, and a date that converts is a valid date and time.
-#include "Conversions.h"
+#include "settings/Conversions.h"
 
 #include <QStringDecoder>
 #include <cstdlib>

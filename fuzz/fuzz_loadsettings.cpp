@@ -3,10 +3,10 @@
 // from the input's tail and the update offer is accepted, so every path runs;
 // besides the sanitizers' checks, nothing but a web address may reach the
 // desktop's opener and the table has the size the load says.
-#include "FuzzInput.h"
-#include "LoadSchedule.h"
-#include "LoadSettings.h"
-#include "ServerAddress.h"
+#include "fuzz/FuzzInput.h"
+#include "settings/LoadSchedule.h"
+#include "settings/LoadSettings.h"
+#include "platform/ServerAddress.h"
 
 #include <algorithm>
 #include <cstdlib>

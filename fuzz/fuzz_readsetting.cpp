@@ -3,9 +3,9 @@
 // scripts. One reader answers a sequence of keys as a load does; each answer,
 // each status text and each question must be exactly those of a fresh scan
 // per key (ReferenceScanner), or the target stops with the difference.
-#include "FuzzInput.h"
-#include "ReadSetting.h"
-#include "ReferenceScanner.h"
+#include "fuzz/FuzzInput.h"
+#include "settings/ReadSetting.h"
+#include "fuzz/ReferenceScanner.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "MprisAdaptors.h"
+#include "mpris/MprisAdaptors.h"
 
-#include "MprisService.h"
+#include "mpris/MprisService.h"
 
 MprisRootAdaptor::MprisRootAdaptor(MprisService &service, QObject *object)
     : QDBusAbstractAdaptor(object), m_service(service)

@@ -1,6 +1,6 @@
-#include "MprisLogic.h"
+#include "mpris/MprisLogic.h"
 
-#include "MediaPlayer.h"
+#include "platform/MediaPlayer.h"
 
 #include <QDBusObjectPath>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // What the desktop's media controls are told about the player, worked out from
 // the player's state alone: the playback status, the metadata of what plays,
 // the volume as a fraction. Plain functions, so the mapping is tested without a bus.
-#include "PlayerState.h"
+#include "core/PlayerState.h"
 
 #include <QString>
 #include <QVariantMap>

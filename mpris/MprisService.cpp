@@ -1,10 +1,10 @@
-#include "MprisService.h"
+#include "mpris/MprisService.h"
 
-#include "MediaPlayer.h"
-#include "MprisAdaptors.h"
-#include "MprisLogic.h"
-#include "VolumeKnob.h"
-#include "fmenu.h"
+#include "platform/MediaPlayer.h"
+#include "mpris/MprisAdaptors.h"
+#include "mpris/MprisLogic.h"
+#include "playback/VolumeKnob.h"
+#include "playback/fmenu.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

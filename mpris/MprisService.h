@@ -3,7 +3,7 @@
 // desktop's media keys and media controls reach it. A thin layer: every request
 // goes through the same handlers as the tray menu (FmenuHost), the volume
 // through the knob, and what is reported comes from MprisLogic.
-#include "PlayerState.h"
+#include "core/PlayerState.h"
 
 #include <QDBusConnection>
 #include <QObject>

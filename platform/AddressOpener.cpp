@@ -1,6 +1,6 @@
-#include "AddressOpener.h"
+#include "platform/AddressOpener.h"
 
-#include "ServerAddress.h"
+#include "platform/ServerAddress.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "CurlDownloader.h"
+#include "platform/CurlDownloader.h"
 #include "Version.h"
 
 #include <QDir>

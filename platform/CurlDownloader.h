@@ -2,7 +2,7 @@
 // The settings download over HTTP or HTTPS with libcurl: synchronous (callers
 // run it on a thread of their own), always past any cache, certificates
 // verified, and the target file replaced only by a complete 2xx transfer.
-#include "Downloader.h"
+#include "platform/Downloader.h"
 
 #include <QByteArray>
 

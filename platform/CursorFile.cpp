@@ -1,6 +1,6 @@
-#include "CursorFile.h"
+#include "platform/CursorFile.h"
 
-#include "AppPaths.h"
+#include "platform/AppPaths.h"
 
 #include <QBuffer>
 #include <QFile>

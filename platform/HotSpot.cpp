@@ -1,4 +1,4 @@
-#include "HotSpot.h"
+#include "platform/HotSpot.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "ScreenPlace.h"
+#include "platform/ScreenPlace.h"
 
 #include <QGuiApplication>
 #include <QRegion>

@@ -1,4 +1,4 @@
-#include "Tray.h"
+#include "platform/Tray.h"
 
 Tray::Tray(QObject *parent)
     : QObject(parent)

@@ -1,10 +1,10 @@
-#include "PlaybackController.h"
+#include "playback/PlaybackController.h"
 
 #include <cmath>
 
-#include "Rounding.h"
-#include "ServerAddress.h"
-#include "Station.h"
+#include "platform/Rounding.h"
+#include "platform/ServerAddress.h"
+#include "core/Station.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "MediaPlayer.h"
-#include "PlayerState.h"
-#include "SettingsRetry.h"
+#include "platform/MediaPlayer.h"
+#include "core/PlayerState.h"
+#include "settings/SettingsRetry.h"
 
 // What the controller writes on the main window. Unset entries are skipped.
 struct PlaybackView {

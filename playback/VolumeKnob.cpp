@@ -1,4 +1,4 @@
-#include "VolumeKnob.h"
+#include "playback/VolumeKnob.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Rounding.h"
+#include "platform/Rounding.h"
 
 namespace {
 constexpr double VolumePerPixel = 2.8;

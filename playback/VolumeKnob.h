@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "MediaPlayer.h"
+#include "platform/MediaPlayer.h"
 
 class QWidget;
 

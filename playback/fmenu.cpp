@@ -1,9 +1,9 @@
-#include "fmenu.h"
+#include "playback/fmenu.h"
 
 #include <QAction>
 #include <QMenu>
 
-#include "AppPaths.h"
+#include "platform/AppPaths.h"
 
 fmenu::fmenu(PlayerState &state, FmenuHost &host, QWidget *parent)
     : QWidget(parent)

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "PlayerState.h"
+#include "core/PlayerState.h"
 
 class QAction;
 class QMenu;

@@ -1,4 +1,4 @@
-#include "NoticeLogic.h"
+#include "schedule/NoticeLogic.h"
 
 #include <algorithm>
 

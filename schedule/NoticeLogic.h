@@ -2,8 +2,8 @@
 // The rules of the notice pop-up that need no window: which band of it is
 // visible while it slides in, the opacity steps of its fade, and what a click on
 // its text does.
-#include "AddressOpener.h"
-#include "PlayerState.h"
+#include "platform/AddressOpener.h"
+#include "core/PlayerState.h"
 
 #include <QRect>
 #include <QVector>

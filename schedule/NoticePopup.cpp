@@ -1,4 +1,4 @@
-#include "NoticePopup.h"
+#include "schedule/NoticePopup.h"
 
 #include <QLabel>
 

@@ -2,8 +2,8 @@
 // The station's weekly programme table (read by LoadSchedule beside the
 // settings loader), checked at every tick of the refresh clock so that a programme
 // that has just gone on air is announced once in the notice pop-up.
-#include "PlayerState.h"
-#include "LoadSchedule.h"
+#include "core/PlayerState.h"
+#include "settings/LoadSchedule.h"
 
 #include <QDateTime>
 #include <QString>

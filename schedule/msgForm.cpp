@@ -1,12 +1,12 @@
-#include "msgForm.h"
+#include "schedule/msgForm.h"
 
-#include "AppPaths.h"
-#include "CursorFile.h"
-#include "Fonts.h"
-#include "HotSpot.h"
-#include "NoticeLogic.h"
-#include "Rounding.h"
-#include "ScreenPlace.h"
+#include "platform/AppPaths.h"
+#include "platform/CursorFile.h"
+#include "platform/Fonts.h"
+#include "platform/HotSpot.h"
+#include "schedule/NoticeLogic.h"
+#include "platform/Rounding.h"
+#include "platform/ScreenPlace.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

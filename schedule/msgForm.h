@@ -3,11 +3,11 @@
 // right of the screen, stays 30 seconds and fades out. Callers (NoticePopup)
 // load it, set Label1 and show it; a click on the text starts the net-radio
 // channel or opens the notice's web address, then the window closes itself.
-#include "AddressOpener.h"
-#include "HotSpot.h"
-#include "MessageBox.h"
-#include "NoticeLogic.h"
-#include "PlayerState.h"
+#include "platform/AddressOpener.h"
+#include "platform/HotSpot.h"
+#include "platform/MessageBox.h"
+#include "schedule/NoticeLogic.h"
+#include "core/PlayerState.h"
 
 #include <QPixmap>
 #include <QPoint>

@@ -1,7 +1,7 @@
-#include "Conversions.h"
+#include "settings/Conversions.h"
 
-#include "PlayerState.h"
-#include "Rounding.h"
+#include "core/PlayerState.h"
+#include "platform/Rounding.h"
 
 #include <QRegularExpression>
 

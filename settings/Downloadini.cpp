@@ -1,6 +1,6 @@
-#include "Downloadini.h"
+#include "settings/Downloadini.h"
 
-#include "SettingsCheck.h"
+#include "settings/SettingsCheck.h"
 
 bool FetchSettingsFile(Downloader &d, const QString &strURL, const QString &strFile, Downloader::Options options)
 {

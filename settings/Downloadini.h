@@ -1,6 +1,6 @@
 #pragma once
 // The settings fetch with its report in the status line.
-#include "Downloader.h"
+#include "platform/Downloader.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "LoadSchedule.h"
+#include "settings/LoadSchedule.h"
 
-#include "Conversions.h"
+#include "settings/Conversions.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The weekly programme table's part of a settings load: section nb of the
 // local settings copy into PlayerState.Schedule.
-#include "PlayerState.h"
-#include "ReadSetting.h"
+#include "core/PlayerState.h"
+#include "settings/ReadSetting.h"
 
 // Rebuilds state.Schedule with count entries (none when count <= 0), reading
 // n<i>name, n<i>nj, n<i>starttime, n<i>endtime, n<i>week of section nb from

@@ -1,7 +1,7 @@
-#include "LoadSettings.h"
+#include "settings/LoadSettings.h"
 
-#include "AddressOpener.h"
-#include "Conversions.h"
+#include "platform/AddressOpener.h"
+#include "settings/Conversions.h"
 
 namespace {
 

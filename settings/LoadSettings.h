@@ -2,9 +2,9 @@
 // The settings load: reads the keys of the local settings copy into
 // PlayerState, makes the net-radio stream current, offers a newer version and
 // shows the notice of the day. Windows and boxes are reached through hooks.
-#include "MessageBox.h"
-#include "PlayerState.h"
-#include "ReadSetting.h"
+#include "platform/MessageBox.h"
+#include "core/PlayerState.h"
+#include "settings/ReadSetting.h"
 
 #include <QDate>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "ReadSetting.h"
+#include "settings/ReadSetting.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "RefreshClock.h"
+#include "settings/RefreshClock.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "RemoteSettings.h"
+#include "settings/RemoteSettings.h"
 
-#include "Downloadini.h"
+#include "settings/Downloadini.h"
 
 #include <QEventLoop>
 #include <QThread>

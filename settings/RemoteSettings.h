@@ -7,10 +7,10 @@
 // A transfer runs on a thread of its own while the handler that asked waits as
 // it would under a modal box: the windows paint, the tray answers and timers
 // fire, and the handler goes on with the transfer's result once it has ended.
-#include "Downloader.h"
-#include "LoadSettings.h"
-#include "PlayerState.h"
-#include "SettingsRetry.h"
+#include "platform/Downloader.h"
+#include "settings/LoadSettings.h"
+#include "core/PlayerState.h"
+#include "settings/SettingsRetry.h"
 
 #include <QString>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "SettingsCheck.h"
+#include "settings/SettingsCheck.h"
 
-#include "LoadSchedule.h"
-#include "LoadSettings.h"
+#include "settings/LoadSchedule.h"
+#include "settings/LoadSettings.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,12 +1,12 @@
-#include "Form2.h"
+#include "shell/Form2.h"
 
-#include "AddressOpener.h"
-#include "AppPaths.h"
-#include "CursorFile.h"
-#include "Fonts.h"
-#include "HotSpot.h"
-#include "Rounding.h"
-#include "Station.h"
+#include "platform/AddressOpener.h"
+#include "platform/AppPaths.h"
+#include "platform/CursorFile.h"
+#include "platform/Fonts.h"
+#include "platform/HotSpot.h"
+#include "platform/Rounding.h"
+#include "core/Station.h"
 #include "Version.h"
 
 #include <QCloseEvent>

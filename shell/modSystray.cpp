@@ -1,7 +1,7 @@
-#include "modSystray.h"
+#include "shell/modSystray.h"
 
-#include "Form2.h"
-#include "Tray.h"
+#include "shell/Form2.h"
+#include "platform/Tray.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,5 +1,5 @@
 // The guide page pane's real view: a QWebEngineView that is also a PageView.
-#include "PageView.h"
+#include "platform/PageView.h"
 
 #include <QObject>
 #include <QQuickWindow>

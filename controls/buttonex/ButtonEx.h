@@ -4,11 +4,11 @@
 // visual state, whose TransparentColor pixels are holes in the control). Every
 // change of look goes through DrawButton, which repaints a persistent image
 // that paintEvent only copies; every event goes out through RaiseButtonEvent.
-#include "ButtonLayout.h"
-#include "Picture.h"
-#include "PropertyBag.h"
-#include "Raster.h"
-#include "SystemColors.h"
+#include "controls/buttonex/ButtonLayout.h"
+#include "controls/buttonex/Picture.h"
+#include "controls/buttonex/PropertyBag.h"
+#include "controls/buttonex/Raster.h"
+#include "controls/buttonex/SystemColors.h"
 
 #include <QRegion>
 #include <QVariantList>

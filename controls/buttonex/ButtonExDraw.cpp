@@ -1,8 +1,8 @@
 // ButtonEx: drawing. DrawButton repaints the persistent image from the
 // properties for one visual state: background (frame or skin), picture, caption.
-#include "ButtonEx.h"
+#include "controls/buttonex/ButtonEx.h"
 
-#include "Rounding.h"
+#include "platform/Rounding.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "ButtonExFactory.h"
+#include "controls/buttonex/ButtonExFactory.h"
 
-#include "AppPaths.h"
+#include "platform/AppPaths.h"
 
 QString ButtonEx1DesignFile()
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The channel button of the main window, built from its saved design.
-#include "ButtonEx.h"
+#include "controls/buttonex/ButtonEx.h"
 
 // The design file of ButtonEx1 among the program's pictures.
 QString ButtonEx1DesignFile();

@@ -3,9 +3,9 @@
 // The pointer leaving is noticed from Qt's leave notifications and from moves
 // that land outside the control or in a hole of its skin, so nothing has to
 // poll while the pointer rests on the button.
-#include "ButtonEx.h"
+#include "controls/buttonex/ButtonEx.h"
 
-#include "Rounding.h"
+#include "platform/Rounding.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 // ButtonEx: the host's creation steps and saving/restoring the design through
 // a PropertyBag, property by property in the declared order.
-#include "ButtonEx.h"
+#include "controls/buttonex/ButtonEx.h"
 
 #include <climits>
 

@@ -1,5 +1,5 @@
 // ButtonEx: construction, the property setters and what each passes on to the surface.
-#include "ButtonEx.h"
+#include "controls/buttonex/ButtonEx.h"
 
 #include <QCursor>
 #include <QKeySequence>

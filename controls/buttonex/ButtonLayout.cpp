@@ -1,6 +1,6 @@
-#include "ButtonLayout.h"
+#include "controls/buttonex/ButtonLayout.h"
 
-#include "Rounding.h"
+#include "platform/Rounding.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "Picture.h"
+#include "controls/buttonex/Picture.h"
 
-#include "Fonts.h"
-#include "Rounding.h"
+#include "platform/Fonts.h"
+#include "platform/Rounding.h"
 
 #include <QImageReader>
 

@@ -1,4 +1,4 @@
-#include "PropertyBag.h"
+#include "controls/buttonex/PropertyBag.h"
 
 #include <QDir>
 #include <QFile>

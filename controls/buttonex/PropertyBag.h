@@ -2,7 +2,7 @@
 // The store a host keeps a control's design in: values under keys that match
 // without regard to case, a default for an absent key, nothing stored for a
 // value equal to its default. Saved as a small text file of "key = value" lines.
-#include "Picture.h"
+#include "controls/buttonex/Picture.h"
 
 #include <QList>
 #include <QPair>

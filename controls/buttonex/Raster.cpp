@@ -1,4 +1,4 @@
-#include "Raster.h"
+#include "controls/buttonex/Raster.h"
 
 #include <cstring>
 #include <optional>

@@ -3,7 +3,7 @@
 // two-colour mask of a picture, plain copies with a raster operation, and the
 // one-colour silhouette built from them. Plain functions over images; they keep
 // no state and know nothing of the button.
-#include "SystemColors.h"
+#include "controls/buttonex/SystemColors.h"
 
 #include <QImage>
 #include <functional>

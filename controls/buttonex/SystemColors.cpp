@@ -1,4 +1,4 @@
-#include "SystemColors.h"
+#include "controls/buttonex/SystemColors.h"
 
 namespace {
 // The classic desktop palette (the values of the common light scheme), indexed

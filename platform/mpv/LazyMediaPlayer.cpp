@@ -1,6 +1,6 @@
-#include "LazyMediaPlayer.h"
+#include "platform/mpv/LazyMediaPlayer.h"
 
-#include "MediaPlayerFactory.h"
+#include "platform/mpv/MediaPlayerFactory.h"
 
 #include <QCoreApplication>
 #include <QPluginLoader>

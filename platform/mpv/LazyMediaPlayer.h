@@ -3,7 +3,7 @@
 // its life idle in the tray, so it keeps what it is told (auto-start, volume,
 // address) and loads the real player -- the libmpv plugin, and libmpv's many
 // libraries with it -- only on the first play().
-#include "MediaPlayer.h"
+#include "platform/MediaPlayer.h"
 
 #include <QStringList>
 

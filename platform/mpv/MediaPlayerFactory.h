@@ -2,7 +2,7 @@
 // What the player plugin offers: a way to make the media player that lives in
 // it. The program loads the plugin (and libmpv with it) only when it first
 // plays; see LazyMediaPlayer.
-#include "MediaPlayer.h"
+#include "platform/MediaPlayer.h"
 
 #include <QStringList>
 #include <QtPlugin>

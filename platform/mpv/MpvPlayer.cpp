@@ -1,6 +1,6 @@
-#include "MpvPlayer.h"
+#include "platform/mpv/MpvPlayer.h"
 
-#include "StreamText.h"
+#include "platform/mpv/StreamText.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>

@@ -6,7 +6,7 @@
 // waiting and turns them into play-state changes. A live stream that drops
 // while the user still wants it is opened again, with a bounded back-off,
 // until the user stops it.
-#include "MediaPlayer.h"
+#include "platform/MediaPlayer.h"
 
 #include <QStringList>
 #include <QTimer>

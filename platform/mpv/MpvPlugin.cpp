@@ -1,7 +1,7 @@
 // The player plugin: the libmpv player behind MediaPlayerFactory, so the
 // program pays for libmpv's libraries only once it plays.
-#include "MediaPlayerFactory.h"
-#include "MpvPlayer.h"
+#include "platform/mpv/MediaPlayerFactory.h"
+#include "platform/mpv/MpvPlayer.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "StreamText.h"
+#include "platform/mpv/StreamText.h"
 
 #include <QStringDecoder>
 

@@ -1,10 +1,10 @@
 // The whole program on a real desktop with a tray host, against a real radio
 // station on loopback, driven as a person would: the tray icon, its menu, the
 // notice pop-up and the channel button.
-#include "IcecastStation.h"
-#include "StaticWebServer.h"
-#include "TestSupport.h"
-#include "XvfbDesktop.h"
+#include "tests/support/IcecastStation.h"
+#include "tests/support/StaticWebServer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XvfbDesktop.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -3,18 +3,18 @@
 // stop and hide from the keyboard, the channel menu from the keyboard, Escape
 // on the About window, the controls' accessible names, and the title strip
 // that always stays on a screen.
-#include "ButtonEx.h"
-#include "CurlDownloader.h"
-#include "FakeClock.h"
-#include "Form1.h"
-#include "Form2.h"
-#include "HotSpot.h"
-#include "MpvPlayer.h"
-#include "RecordingOpener.h"
-#include "ScreenPlace.h"
-#include "ScriptedMessageBoxes.h"
-#include "VolumeKnob.h"
-#include "fmenu.h"
+#include "controls/buttonex/ButtonEx.h"
+#include "platform/CurlDownloader.h"
+#include "tests/support/FakeClock.h"
+#include "app/Form1.h"
+#include "shell/Form2.h"
+#include "platform/HotSpot.h"
+#include "platform/mpv/MpvPlayer.h"
+#include "tests/support/RecordingOpener.h"
+#include "platform/ScreenPlace.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "playback/VolumeKnob.h"
+#include "playback/fmenu.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The windows on a screen with twice the pixels (run with QT_SCALE_FACTOR=2):
 // the pictures come from their 2x drawings at the same size in layout pixels,
 // the main window keeps its layout, and the knob works in layout pixels.
-#include "AppPaths.h"
-#include "CurlDownloader.h"
-#include "FakeClock.h"
-#include "Form1.h"
-#include "HotSpot.h"
-#include "MpvPlayer.h"
-#include "RecordingOpener.h"
-#include "ScriptedMessageBoxes.h"
+#include "platform/AppPaths.h"
+#include "platform/CurlDownloader.h"
+#include "tests/support/FakeClock.h"
+#include "app/Form1.h"
+#include "platform/HotSpot.h"
+#include "platform/mpv/MpvPlayer.h"
+#include "tests/support/RecordingOpener.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
 #include <QStandardPaths>

@@ -3,17 +3,17 @@
 // opener), the guide pane at start-up and in the clock's minute handler (the
 // page view), the two channels (the media player). The server and the window
 // are real; the opener and the player are recording doubles at the seams.
-#include "CurlDownloader.h"
-#include "FakeClock.h"
-#include "Form1.h"
-#include "PageView.h"
-#include "RecordingOpener.h"
-#include "ScriptedMessageBoxes.h"
-#include "ScriptedPlayer.h"
-#include "StaticWebServer.h"
-#include "XvfbDesktop.h"
-#include "fmenu.h"
-#include "msgForm.h"
+#include "platform/CurlDownloader.h"
+#include "tests/support/FakeClock.h"
+#include "app/Form1.h"
+#include "platform/PageView.h"
+#include "tests/support/RecordingOpener.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/playback/ScriptedPlayer.h"
+#include "tests/support/StaticWebServer.h"
+#include "tests/support/XvfbDesktop.h"
+#include "playback/fmenu.h"
+#include "schedule/msgForm.h"
 
 #include <QApplication>
 #include <QDir>

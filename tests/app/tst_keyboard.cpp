@@ -3,10 +3,10 @@
 // again, played and stopped with Space and Return, the channel switched from
 // the channel button's menu, hidden with Escape -- and nothing printed on the
 // console all the while.
-#include "IcecastStation.h"
-#include "PrivateSessionBus.h"
-#include "StaticWebServer.h"
-#include "XvfbDesktop.h"
+#include "tests/support/IcecastStation.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/StaticWebServer.h"
+#include "tests/support/XvfbDesktop.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

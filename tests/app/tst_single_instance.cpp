@@ -2,9 +2,9 @@
 // before it fetches anything, after asking the running copy over the session
 // bus to show its window -- the way back to a player hidden in the tray, or on
 // a desktop whose tray does not show it.
-#include "PrivateSessionBus.h"
-#include "StaticWebServer.h"
-#include "XvfbDesktop.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/StaticWebServer.h"
+#include "tests/support/XvfbDesktop.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

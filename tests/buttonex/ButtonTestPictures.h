@@ -1,7 +1,7 @@
 #pragma once
 // Small pictures the button tests draw for themselves.
-#include "Picture.h"
-#include "SystemColors.h"
+#include "controls/buttonex/Picture.h"
+#include "controls/buttonex/SystemColors.h"
 
 #include <QImage>
 

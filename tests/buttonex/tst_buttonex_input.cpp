@@ -1,8 +1,8 @@
 // ButtonEx under the mouse and keyboard: visual states, Value, the events
 // raised (once per visit for MouseEnter/MouseExit), coordinates in twips, the
 // pointer leaving over another widget or a hole of the skin.
-#include "ButtonEx.h"
-#include "ButtonTestPictures.h"
+#include "controls/buttonex/ButtonEx.h"
+#include "tests/buttonex/ButtonTestPictures.h"
 
 #include <QSignalSpy>
 #include <QTimer>

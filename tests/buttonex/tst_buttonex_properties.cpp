@@ -1,8 +1,8 @@
 // Properties of ButtonEx: defaults of a new and a restored instance, what each
 // setter redraws, access keys, saved designs read back and written.
-#include "ButtonEx.h"
-#include "ButtonExFactory.h"
-#include "TestSupport.h"
+#include "controls/buttonex/ButtonEx.h"
+#include "controls/buttonex/ButtonExFactory.h"
+#include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Pixel rules of the transparent copy, the mask, the raster-op copy and the
 // tinted silhouette, and the button's layout arithmetic.
-#include "ButtonLayout.h"
-#include "Raster.h"
+#include "controls/buttonex/ButtonLayout.h"
+#include "controls/buttonex/Raster.h"
 
 #include <QtTest>
 #include <limits>

@@ -1,9 +1,9 @@
 // What ButtonEx draws: the framed look per state, Appearance and focus look,
 // the skinned look and its outline and size, pictures and captions.
-#include "ButtonEx.h"
-#include "ButtonExFactory.h"
-#include "ButtonTestPictures.h"
-#include "TestSupport.h"
+#include "controls/buttonex/ButtonEx.h"
+#include "controls/buttonex/ButtonExFactory.h"
+#include "tests/buttonex/ButtonTestPictures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QPainter>
 #include <QSignalSpy>

@@ -3,18 +3,18 @@
 // sees of both interfaces, play and stop requests reaching a real station on
 // loopback, the status and metadata signalled as the player changes (a title
 // changed mid-play included), the volume in step with the knob, Raise.
-#include "CurlDownloader.h"
-#include "FakeClock.h"
-#include "Form1.h"
-#include "HotSpot.h"
-#include "IcecastStation.h"
-#include "MprisLogic.h"
-#include "MprisService.h"
-#include "MpvPlayer.h"
-#include "PrivateSessionBus.h"
-#include "RecordingOpener.h"
-#include "ScriptedMessageBoxes.h"
-#include "VolumeKnob.h"
+#include "platform/CurlDownloader.h"
+#include "tests/support/FakeClock.h"
+#include "app/Form1.h"
+#include "platform/HotSpot.h"
+#include "tests/support/IcecastStation.h"
+#include "mpris/MprisLogic.h"
+#include "mpris/MprisService.h"
+#include "platform/mpv/MpvPlayer.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/RecordingOpener.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "playback/VolumeKnob.h"
 
 #include <QApplication>
 #include <QDBusArgument>

@@ -2,8 +2,8 @@
 // needs, and the installed program starts from there: it finds its pictures
 // and its plugins through the link on the PATH, answers on the session bus
 // and ends cleanly.
-#include "PrivateSessionBus.h"
-#include "TestSupport.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,7 +1,7 @@
 // The loopback station other tests play from: its mounts are live, its web
 // root is served, titles reach listeners in the mount's charset, and it
 // counts listeners.
-#include "IcecastStation.h"
+#include "tests/support/IcecastStation.h"
 
 #include <QTcpSocket>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The player the program holds: idle, it has no libmpv in the process; the
 // first play loads the plugin, hands over what was set, and plays.
-#include "IcecastStation.h"
-#include "LazyMediaPlayer.h"
+#include "tests/support/IcecastStation.h"
+#include "platform/mpv/LazyMediaPlayer.h"
 
 #include <QFile>
 #include <QSignalSpy>

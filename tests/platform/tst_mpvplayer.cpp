@@ -2,10 +2,10 @@
 // listener sees, the stream's Chinese titles, the sound that reaches the
 // output, quiet ends for streams that are not there, and a station that
 // restarts under a playing listener.
-#include "IcecastStation.h"
-#include "MpvPlayer.h"
-#include "StreamText.h"
-#include "TestSupport.h"
+#include "tests/support/IcecastStation.h"
+#include "platform/mpv/MpvPlayer.h"
+#include "platform/mpv/StreamText.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -2,9 +2,9 @@
 // where the engine cannot start it shows a note and the program goes on; a
 // renderer that dies is replaced by the next navigation; a pane hidden for a
 // while lets its page go and loads it anew when shown again.
-#include "PageView.h"
-#include "StaticWebServer.h"
-#include "XvfbDesktop.h"
+#include "platform/PageView.h"
+#include "tests/support/StaticWebServer.h"
+#include "tests/support/XvfbDesktop.h"
 
 #include <QApplication>
 #include <QDir>

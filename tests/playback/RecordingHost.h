@@ -3,8 +3,8 @@
 // with the stream that was current at the time.
 #include <QStringList>
 
-#include "PlayerState.h"
-#include "fmenu.h"
+#include "core/PlayerState.h"
+#include "playback/fmenu.h"
 
 class RecordingHost : public FmenuHost {
 public:

@@ -4,7 +4,7 @@
 // Paused, a title that cannot be read, a given buffering percentage.
 #include <stdexcept>
 
-#include "MediaPlayer.h"
+#include "platform/MediaPlayer.h"
 
 class ScriptedPlayer : public MediaPlayer {
 public:

@@ -4,9 +4,9 @@
 #include <QMenu>
 #include <QtTest>
 
-#include "AppPaths.h"
-#include "RecordingHost.h"
-#include "fmenu.h"
+#include "platform/AppPaths.h"
+#include "tests/playback/RecordingHost.h"
+#include "playback/fmenu.h"
 
 class TstFmenu : public QObject {
     Q_OBJECT

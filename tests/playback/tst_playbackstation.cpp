@@ -8,10 +8,10 @@
 #include <QTcpSocket>
 #include <clocale>
 
-#include "IcecastStation.h"
-#include "MpvPlayer.h"
-#include "PlaybackController.h"
-#include "fmenu.h"
+#include "tests/support/IcecastStation.h"
+#include "platform/mpv/MpvPlayer.h"
+#include "playback/PlaybackController.h"
+#include "playback/fmenu.h"
 
 namespace {
 constexpr int StartTimeout = 10000;   // connecting, buffering and the first title

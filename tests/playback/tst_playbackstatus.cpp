@@ -2,8 +2,8 @@
 // the player may report, including ones outside the handled set.
 #include <QtTest>
 
-#include "PlaybackController.h"
-#include "ScriptedPlayer.h"
+#include "playback/PlaybackController.h"
+#include "tests/playback/ScriptedPlayer.h"
 
 namespace {
 // The last settings fetch worked: a play request has nothing to retry.

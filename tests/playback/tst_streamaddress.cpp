@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "IcecastStation.h"
-#include "MpvPlayer.h"
-#include "PlaybackController.h"
+#include "tests/support/IcecastStation.h"
+#include "platform/mpv/MpvPlayer.h"
+#include "playback/PlaybackController.h"
 
 class TstStreamAddress : public QObject {
     Q_OBJECT

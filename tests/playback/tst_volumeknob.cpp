@@ -3,7 +3,7 @@
 // a drag, the wheel and the keys do on the window is tested with Form1.
 #include <QtTest>
 
-#include "VolumeKnob.h"
+#include "playback/VolumeKnob.h"
 
 class TstVolumeKnob : public QObject {
     Q_OBJECT

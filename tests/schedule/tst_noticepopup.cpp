@@ -1,9 +1,9 @@
 // The notice pop-up under the offscreen platform: its reveal, stay and fade
 // steps, what a click does, a second show while it is up, and closing it again
 // while it is already fading.
-#include "NoticePopup.h"
-#include "RecordingOpener.h"
-#include "ScriptedMessageBoxes.h"
+#include "schedule/NoticePopup.h"
+#include "tests/support/RecordingOpener.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 
 #include <QGuiApplication>
 #include <QLabel>

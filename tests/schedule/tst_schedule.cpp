@@ -1,7 +1,7 @@
 // The weekly programme table: reading it from the settings copy, and the
 // check at each clock tick that announces a programme once when it goes on air.
-#include "Schedule.h"
-#include "TestSupport.h"
+#include "schedule/Schedule.h"
+#include "tests/support/TestSupport.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 //   settings_start_helper URL FILE
 // runs what start-up runs (leftovers of a killed transfer removed, then the
 // first fetch and its status) and prints the status line.
-#include "CurlDownloader.h"
-#include "RemoteSettings.h"
+#include "platform/CurlDownloader.h"
+#include "settings/RemoteSettings.h"
 
 #include <QCoreApplication>
 #include <cstdio>

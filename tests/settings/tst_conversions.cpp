@@ -1,6 +1,6 @@
 // The 16-bit integer and date conversions of settings values.
-#include "Conversions.h"
-#include "PlayerState.h"
+#include "settings/Conversions.h"
+#include "core/PlayerState.h"
 
 #include <QLocale>
 #include <QtTest>

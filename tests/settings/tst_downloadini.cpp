@@ -1,10 +1,10 @@
 // The settings fetch with the real libcurl client against a real HTTP server
 // on loopback: the local copy changes only by a complete 2xx transfer of a
 // settings file.
-#include "CurlDownloader.h"
-#include "Downloadini.h"
-#include "LoopbackHttpServer.h"
-#include "TestSupport.h"
+#include "platform/CurlDownloader.h"
+#include "settings/Downloadini.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // The settings load over real settings files: what lands in PlayerState, where
 // a failed conversion stops it, the update offer and the notice of the day.
-#include "LoadSettings.h"
-#include "RecordingOpener.h"
-#include "ScriptedMessageBoxes.h"
+#include "settings/LoadSettings.h"
+#include "tests/support/RecordingOpener.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

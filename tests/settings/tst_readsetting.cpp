@@ -1,8 +1,8 @@
 // The settings reader over small files that each show one rule of the scan,
 // with a scripted person answering the missing-field question.
-#include "ReadSetting.h"
-#include "ScriptedMessageBoxes.h"
-#include "TestSupport.h"
+#include "settings/ReadSetting.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The 9-second settings clock with a hand-set clock: which ticks fetch, evict,
 // load and point the guide pane, and that a tick inside a tick does nothing.
-#include "CurlDownloader.h"
-#include "FakeClock.h"
-#include "LoopbackHttpServer.h"
-#include "RefreshClock.h"
+#include "platform/CurlDownloader.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "settings/RefreshClock.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The settings object's start: the leftovers of a transfer killed with the
 // program are removed at the next start, and only they.
-#include "CurlDownloader.h"
-#include "LoopbackHttpServer.h"
-#include "RemoteSettings.h"
-#include "TestSupport.h"
+#include "platform/CurlDownloader.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "settings/RemoteSettings.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -3,10 +3,10 @@
 // server does, the last good copy stays byte for byte, SettingsReady is false,
 // the status line says the download failed, and the program's event loop keeps
 // turning while the transfer runs.
-#include "CurlDownloader.h"
-#include "LoopbackHttpServer.h"
-#include "RemoteSettings.h"
-#include "TestSupport.h"
+#include "platform/CurlDownloader.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "settings/RemoteSettings.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // loopback (openssl s_server). Its certificates are made here, by a certificate
 // authority of the test's own: trusted when the downloader is told of it, and
 // a server with a certificate from nobody is a failed download.
-#include "CurlDownloader.h"
-#include "Downloadini.h"
-#include "TestSupport.h"
+#include "platform/CurlDownloader.h"
+#include "settings/Downloadini.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -3,13 +3,13 @@
 // file and failures, with a programme table that announces twice a day. After
 // a warm-up the process's memory may grow by 1 MiB at most and its open files
 // stay as they were. The clock is simulated; every fetch and load is real.
-#include "CurlDownloader.h"
-#include "FakeClock.h"
-#include "LoadSchedule.h"
-#include "LoopbackHttpServer.h"
-#include "RefreshClock.h"
-#include "RemoteSettings.h"
-#include "Schedule.h"
+#include "platform/CurlDownloader.h"
+#include "tests/support/FakeClock.h"
+#include "settings/LoadSchedule.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "settings/RefreshClock.h"
+#include "settings/RemoteSettings.h"
+#include "schedule/Schedule.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The About window: where its load step puts it, and what each press and
 // click on it does.
-#include "Form2.h"
-#include "RecordingOpener.h"
+#include "shell/Form2.h"
+#include "tests/support/RecordingOpener.h"
 
 #include <QApplication>
 #include <QLabel>

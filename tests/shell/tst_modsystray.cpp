@@ -1,7 +1,7 @@
 // The tray record, its 64-byte tip field, and the road from an activation of
 // the icon to the main window's MouseMove.
-#include "Form2.h"
-#include "modSystray.h"
+#include "shell/Form2.h"
+#include "shell/modSystray.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>

@@ -2,9 +2,9 @@
 // area, the icon clicked with xdotool, and the About window shown and
 // photographed. The desktop is started before the application object, so
 // the program connects to it exactly as it would to a user's session.
-#include "Form2.h"
-#include "modSystray.h"
-#include "XvfbDesktop.h"
+#include "shell/Form2.h"
+#include "shell/modSystray.h"
+#include "tests/support/XvfbDesktop.h"
 
 #include <QApplication>
 #include <QDir>

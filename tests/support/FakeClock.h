@@ -1,6 +1,6 @@
 #pragma once
 // A clock the test sets by hand.
-#include "Clock.h"
+#include "platform/Clock.h"
 
 class FakeClock final : public Clock {
 public:

@@ -1,6 +1,6 @@
-#include "IcecastStation.h"
+#include "tests/support/IcecastStation.h"
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>

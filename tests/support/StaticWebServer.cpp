@@ -1,4 +1,4 @@
-#include "StaticWebServer.h"
+#include "tests/support/StaticWebServer.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // requests it got: the loopback HTTP server serving files. For tests of a
 // program that fetches on its own, on a free port or on the fixed port a
 // program under test was built for.
-#include "LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <QTemporaryDir>
 
