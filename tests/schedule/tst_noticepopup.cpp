@@ -334,6 +334,9 @@ private slots:
                 rig.state.PopupAction = QStringLiteral("http://guide.example.com/");
                 rig.popup->show(QStringLiteral("notice of the day"));
                 fresh = rig.popup->form();
+                // Its reveal would run on between the fade's steps (on a loaded
+                // machine, several lines); held, it shows where it starts.
+                fresh->Timer1->blockSignals(true);
             }
         };
         old->Image3_Click();
