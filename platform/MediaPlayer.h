@@ -38,6 +38,11 @@ public:
     virtual std::optional<QString> getItemInfo(const QString &name) const = 0;
     virtual int bufferingProgress() const = 0;       // network.bufferingProgress, 0..100
     virtual void close() = 0;                        // releases the media
+    // A hint that a play request may follow soon (the tray menu opens, the
+    // pointer rests on the play mark): an engine that starts slowly may get
+    // ready beforehand. Changes nothing anybody can observe but the time the
+    // next play() takes.
+    virtual void prepare() {}
 
 signals:
     // Raised on the user-interface thread at every change of playState, and

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QPluginLoader>
+#include <QThread>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -17,6 +18,10 @@ LazyMediaPlayer::LazyMediaPlayer(const QStringList &extraOptions, QObject *paren
 
 LazyMediaPlayer::~LazyMediaPlayer()
 {
+    if (m_preloader) {
+        m_preloader->wait();
+        delete m_preloader;
+    }
     // The plugin stays loaded: its code runs the player's destructor.
     delete m_inner;
 }
@@ -40,12 +45,36 @@ bool LazyMediaPlayer::load()
     inner->setAutoStart(false);
     inner->setVolume(m_volume);
     inner->setUrl(m_url);
+    if (m_state == PlayState::Stopped)
+        inner->stop(); // a stop before the engine existed: it reads Stopped too
     inner->setAutoStart(m_autoStart);
     connect(inner, SIGNAL(PlayStateChange(int)), this, SLOT(forwardState(int)));
     connect(inner, SIGNAL(TitleChange()), this, SIGNAL(TitleChange()));
     m_inner = inner;
     m_state = static_cast<PlayState>(inner->playState());
     return true;
+}
+
+void LazyMediaPlayer::prepare()
+{
+    if (m_inner || m_loadFailed || m_preloader)
+        return;
+    // dlopen() of the plugin pulls in about a hundred libraries: half a second
+    // on a busy machine, spent here while the user is still choosing. The
+    // library stays loaded when this loader goes; load() below finds it in
+    // (or waits for the worker to finish loading it) and makes the engine on
+    // this thread, where it lives.
+    m_preloader = QThread::create([path = m_pluginPath] {
+        QPluginLoader loader(path);
+        loader.load();
+    });
+    connect(m_preloader, &QThread::finished, this, [this] {
+        m_preloader->deleteLater();
+        m_preloader = nullptr;
+        load();
+        emit prepared();
+    });
+    m_preloader->start(QThread::LowPriority);
 }
 
 void LazyMediaPlayer::forwardState(int state)

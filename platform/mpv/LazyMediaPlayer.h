@@ -2,10 +2,13 @@
 // The media player the program holds from start to exit. It spends most of
 // its life idle in the tray, so it keeps what it is told (auto-start, volume,
 // address) and loads the real player -- the libmpv plugin, and libmpv's many
-// libraries with it -- only on the first play().
+// libraries with it -- only on the first play(), or, on a sign that a play
+// request is coming (prepare()), on a thread of its own beforehand.
 #include "platform/MediaPlayer.h"
 
 #include <QStringList>
+
+class QThread;
 
 class LazyMediaPlayer final : public MediaPlayer {
     Q_OBJECT
@@ -32,6 +35,14 @@ public:
     std::optional<QString> getItemInfo(const QString &name) const override;
     int bufferingProgress() const override;
     void close() override;
+    // Loads the plugin and libmpv's libraries on a worker thread (the window
+    // keeps answering) and makes the engine when they are in: a play request
+    // then starts at once. Idle memory stays as it was until the first hint.
+    void prepare() override;
+    bool isPreparing() const { return m_preloader != nullptr; }
+
+signals:
+    void prepared(); // the engine exists (or could not be made) after prepare()
 
 private slots:
     // The plugin holds its own copy of MediaPlayer's meta-object, so the
@@ -46,6 +57,7 @@ private:
     QString m_pluginPath;
     QString m_error;
     MediaPlayer *m_inner = nullptr; // made by the plugin, owned by this object
+    QThread *m_preloader = nullptr; // loads the plugin's libraries after prepare()
     bool m_loadFailed = false;
 
     // Kept until the real player exists.

@@ -24,6 +24,7 @@ class TstLazyMediaPlayer : public QObject {
     Q_OBJECT
 private slots:
     void loadsEngineOnFirstPlay();
+    void preparesOnAHintWithoutPlaying();
     void missingPluginLeavesPlayerQuiet();
 };
 
@@ -82,12 +83,53 @@ void TstLazyMediaPlayer::loadsEngineOnFirstPlay()
     QVERIFY(player.url().isEmpty());
 }
 
+// The tray menu opening is a hint: the engine is made beforehand on a worker
+// thread, and nothing a listener of the player sees changes until the play.
+void TstLazyMediaPlayer::preparesOnAHintWithoutPlaying()
+{
+    IcecastStation station;
+    QVERIFY2(station.ok(), qPrintable(station.errorString()));
+    const QString url = station.url(QString::fromLatin1(IcecastStation::NetMount));
+
+    LazyMediaPlayer player({QStringLiteral("ao=null")});
+    player.setPluginPath(pluginPath());
+    player.setAutoStart(false);
+    player.setVolume(20);
+    player.setUrl(url);
+    player.stop();
+    QSignalSpy changes(&player, &MediaPlayer::PlayStateChange);
+    QSignalSpy prepared(&player, &LazyMediaPlayer::prepared);
+
+    player.prepare();
+    player.prepare(); // a second hint while the first loads changes nothing
+    QVERIFY(player.isPreparing());
+    QVERIFY(prepared.wait(30000));
+    QVERIFY2(player.isLoaded(), qPrintable(player.errorString()));
+    QVERIFY(!player.isPreparing());
+    QCOMPARE(prepared.count(), 1);
+    QVERIFY(changes.isEmpty());
+    QCOMPARE(player.playState(), int(PlayState::Stopped));
+    QCOMPARE(player.volume(), 20);
+    QCOMPARE(player.url(), url);
+    QCOMPARE(station.listeners(QString::fromLatin1(IcecastStation::NetMount)), 0);
+
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(PlayState::Playing), 10000);
+    player.prepare(); // the engine exists: nothing to do
+    QVERIFY(!player.isPreparing());
+    player.stop();
+}
+
 void TstLazyMediaPlayer::missingPluginLeavesPlayerQuiet()
 {
     LazyMediaPlayer player({QStringLiteral("ao=null")});
     player.setPluginPath(QStringLiteral(LUMO_TEST_PLUGIN_DIR "/no-such-plugin.so"));
     player.setAutoStart(false);
     player.setUrl(QStringLiteral("http://127.0.0.1:9/fm.mp3"));
+    QSignalSpy prepared(&player, &LazyMediaPlayer::prepared);
+    player.prepare();
+    QVERIFY(prepared.wait(30000));
+    QVERIFY(!player.isLoaded());
     player.play();
     QVERIFY(!player.isLoaded());
     QVERIFY(!player.errorString().isEmpty());
