@@ -77,6 +77,14 @@ void Form1::wireControls()
         else
             dragOffset_.reset();
     });
+    // The elapsed time is read from the player only while the window is up.
+    playback_->followDisplay(this);
+    // Signs that a play request is coming: the media engine loads meanwhile.
+    const auto prepare = [this] { services_.A1.prepare(); };
+    connect(fmenu_->menu(), &QMenu::aboutToShow, this, prepare);
+    connect(fmenu_->channel(), &QMenu::aboutToShow, this, prepare);
+    img_play->setMouseTracking(true);
+    connect(img_play, &HotSpot::MouseMove, this, prepare);
     knob_ = new VolumeKnob(services_.A1, *voldot, [this] { return LeftTwips(); }, this);
     nameControls();
     connect(ButtonEx1, &ButtonEx::MouseDown, this,

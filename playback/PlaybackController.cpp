@@ -1,5 +1,8 @@
 #include "playback/PlaybackController.h"
 
+#include <QEvent>
+#include <QVariant>
+
 #include <cmath>
 
 #include "platform/Rounding.h"
@@ -17,13 +20,6 @@ void attempt(F &&step)
         step();
     } catch (...) {
     }
-}
-
-// Enabling a timer that already runs leaves its phase alone.
-void enable(QTimer &timer)
-{
-    if (!timer.isActive())
-        timer.start();
 }
 
 } // namespace
@@ -72,6 +68,54 @@ void PlaybackController::mark(const std::function<void(bool)> &setter, bool lit)
 {
     if (setter)
         setter(lit);
+}
+
+// Enabling a timer that already runs leaves its phase alone. The displays'
+// own timers wait for the window while it is hidden.
+void PlaybackController::enable(QTimer &timer)
+{
+    const bool display = &timer == &m_timer2 || &timer == &m_timerbuff;
+    if (&timer == &m_timer2)
+        m_timer2Enabled = true;
+    if (&timer == &m_timerbuff)
+        m_timerbuffEnabled = true;
+    if ((m_displayShown || !display) && !timer.isActive())
+        timer.start();
+}
+
+void PlaybackController::setDisplayShown(bool shown)
+{
+    if (shown == m_displayShown)
+        return;
+    m_displayShown = shown;
+    if (!shown) {
+        m_timer2.stop();
+        m_timerbuff.stop();
+        return;
+    }
+    if (m_timer2Enabled) {
+        Timer2_Timer();
+        m_timer2.start();
+    }
+    if (m_timerbuffEnabled) {
+        Timerbuff_Timer();
+        m_timerbuff.start();
+    }
+}
+
+void PlaybackController::followDisplay(QObject *window)
+{
+    window->installEventFilter(this);
+    setDisplayShown(window->property("visible").toBool());
+}
+
+bool PlaybackController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show)
+        setDisplayShown(true);
+    else if (event->type() == QEvent::Hide)
+        setDisplayShown(false);
+    return QObject::eventFilter(watched, event);
 }
 
 void PlaybackController::img_play_MouseDown(int, int, float, float)
@@ -133,6 +177,7 @@ void PlaybackController::A1_PlayStateChange(int)
         attempt([&] { show(m_view.setLabel6, QStringLiteral("缓冲")); });
         enable(m_timerbuff);
     } else {
+        m_timerbuffEnabled = false;
         m_timerbuff.stop();
     }
 }

@@ -40,15 +40,27 @@ public:
     QTimer *Timer4() { return &m_timer4; }       // 3500 ms, information line
     QTimer *Timerbuff() { return &m_timerbuff; } // 10 ms, buffering percentage
 
+    // Whether the window that shows the displays is up. The elapsed time and
+    // the buffering percentage are seen only there: while it is hidden their
+    // timers rest instead of asking the player ten or a hundred times a second,
+    // and showing it brings both up to date at once. Shown until told otherwise.
+    void setDisplayShown(bool shown);
+    // Follows `window`'s own showing and hiding from now on.
+    void followDisplay(QObject *window);
+
     // Handlers; public so that tests can drive them directly.
     void A1_PlayStateChange(int newState);
     void Timer2_Timer();
     void Timerbuff_Timer();
     void Timer4_Timer();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void show(const std::function<void(const QString &)> &label, const QString &text);
     void mark(const std::function<void(bool)> &setter, bool lit);
+    void enable(QTimer &timer);
 
     MediaPlayer &m_player;
     PlayerState &m_state;
@@ -58,4 +70,8 @@ private:
     QTimer m_timer2;
     QTimer m_timer4;
     QTimer m_timerbuff;
+    bool m_displayShown = true;
+    // Enabled by the player's states; they run only while the display is shown.
+    bool m_timer2Enabled = false;
+    bool m_timerbuffEnabled = false;
 };

@@ -5,6 +5,8 @@
 #include "playback/PlaybackController.h"
 #include "tests/playback/ScriptedPlayer.h"
 
+#include <QWidget>
+
 namespace {
 // The last settings fetch worked: a play request has nothing to retry.
 struct SettingsInHand : SettingsRetry {
@@ -40,6 +42,7 @@ private slots:
     void bufferingPercentage_data();
     void bufferingPercentage();
     void informationLineShowsSiteInCapitals();
+    void displaysRestWhileTheWindowIsHidden();
 };
 
 void TstPlaybackStatus::everyStateNumber_data()
@@ -225,6 +228,45 @@ void TstPlaybackStatus::informationLineShowsSiteInCapitals()
     PlaybackController c(A1, ps, nplay, ready, w.view());
     c.Timer4_Timer();
     QCOMPARE(w.label5, QStringLiteral("HTTP://LUMO.EXAMPLE/"));
+}
+
+// Hidden, the window's elapsed time and buffering percentage are not read;
+// shown again, both are current at once, without waiting for a tick.
+void TstPlaybackStatus::displaysRestWhileTheWindowIsHidden()
+{
+    ScriptedPlayer A1;
+    PlayerState ps;
+    qint16 nplay = 0;
+    SettingsInHand ready;
+    Window w;
+    PlaybackController c(A1, ps, nplay, ready, w.view());
+    QWidget window;
+    c.followDisplay(&window); // not shown yet
+    A1.position = 75.2;
+    A1.buffering = 45;
+    A1.enter(3);
+    A1.enter(6);
+    QVERIFY(!c.Timer2()->isActive());
+    QVERIFY(!c.Timerbuff()->isActive());
+    QVERIFY(c.Timer4()->isActive()); // the information line is not the window's alone
+    QCOMPARE(w.label6, QStringLiteral("缓冲"));
+    QVERIFY(w.label8.isEmpty());
+
+    window.show();
+    QVERIFY(c.Timer2()->isActive());
+    QVERIFY(c.Timerbuff()->isActive());
+    QCOMPARE(w.label8, QStringLiteral("01:15"));
+    QCOMPARE(w.label6, QStringLiteral("缓冲45%"));
+
+    A1.enter(3);
+    window.hide();
+    QVERIFY(!c.Timer2()->isActive());
+    QVERIFY(!c.Timerbuff()->isActive());
+    A1.position = 3725;
+    window.show();
+    QCOMPARE(w.label8, QStringLiteral("62:05"));
+    QVERIFY(c.Timer2()->isActive());
+    QVERIFY(!c.Timerbuff()->isActive()); // buffering ended while hidden
 }
 
 QTEST_MAIN(TstPlaybackStatus)
