@@ -1,6 +1,8 @@
 #include "platform/PageView.h"
+#include "platform/PageHost.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -54,6 +56,11 @@ LazyPageView::LazyPageView(QWidget *parent) : QWidget(parent)
 
 void LazyPageView::setPluginPath(const QString &path) { pluginPath() = path; }
 
+qint64 LazyPageView::hostProcessId() const
+{
+    return host_ ? host_->processId() : 0;
+}
+
 bool LazyPageView::showsNote() const
 {
     return note_ && !note_->isHidden();
@@ -66,10 +73,11 @@ void LazyPageView::Navigate(const QString &url)
     if (!view_)
         return;
     if (lost_) {
-        // The renderer died: navigating starts a new one.
+        // The renderer (or the helper) died: navigating starts a new one.
         lost_ = false;
         note_->hide();
-        widget_->show();
+        if (widget_)
+            widget_->show();
     }
     view_->Navigate(url);
 }
@@ -104,6 +112,19 @@ void LazyPageView::resizeEvent(QResizeEvent *event)
         widget_->setGeometry(rect());
     if (note_)
         note_->setGeometry(rect());
+    placeHost();
+}
+
+void LazyPageView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeHost();
+}
+
+void LazyPageView::placeHost()
+{
+    if (host_)
+        host_->setGeometry(QRect(mapTo(window(), QPoint(0, 0)), size()));
 }
 
 void LazyPageView::load()
@@ -115,10 +136,38 @@ void LazyPageView::load()
         showNote();
         return;
     }
-    QString file = pluginPath();
-    if (file.isEmpty())
-        file = QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/liblumo_webpane.so");
-    QPluginLoader loader(file);
+    QString plugin = pluginPath();
+    if (plugin.isEmpty())
+        plugin = QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/liblumo_webpane.so");
+    // Only X11 lets another process's window be placed inside ours.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        loadHost(plugin);
+    else
+        loadInProcess(plugin);
+}
+
+void LazyPageView::loadHost(const QString &plugin)
+{
+    host_ = new PageHost(window()->winId(), plugin, this);
+    view_ = host_;
+    connect(host_, &PageHost::lost, this, &LazyPageView::engineLost);
+    connect(host_, &PageHost::unavailable, this, [this] {
+        pluginFailed_ = true;
+        release();
+        showNote();
+    });
+    lost_ = false;
+    if (note_)
+        note_->hide();
+    placeHost();
+    host_->start();
+    if (navigated_)
+        host_->Navigate(pending_);
+}
+
+void LazyPageView::loadInProcess(const QString &plugin)
+{
+    QPluginLoader loader(plugin);
     auto *factory = qobject_cast<PageViewFactory *>(loader.instance());
     if (factory)
         widget_ = factory->createPageView(this, [this] { engineLost(); });
@@ -141,10 +190,16 @@ void LazyPageView::load()
 
 void LazyPageView::release()
 {
-    // The hidden window keeps no page: the renderer ends with it, and the
-    // next show navigates anew.
+    // The hidden window keeps no page: the renderer (or the whole helper
+    // process) ends with it, and the next show navigates anew. The helper may
+    // be the one reporting, so it goes once it has finished.
     delete widget_;
     widget_ = nullptr;
+    if (host_) {
+        host_->disconnect(this);
+        host_->deleteLater();
+    }
+    host_ = nullptr;
     view_ = nullptr;
     lost_ = false;
 }

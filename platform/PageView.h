@@ -35,8 +35,14 @@ Q_DECLARE_INTERFACE(PageViewFactory, LumoPageViewFactory_iid)
 // sandbox on, or when its helper program is missing: the pane must never try.
 QString pageEngineUnavailableReason();
 
+class PageHost;
+
 // The pane as the main window holds it: a blank placeholder until it is first
-// shown, then the plugin's view. A Navigate made earlier is honoured then.
+// shown, then the page. On X11 the page lives in a helper process placed in
+// the pane (PageHost), so that the engine leaves the player's memory with it;
+// where foreign windows cannot be placed in ours (Wayland, offscreen) the
+// plugin's view is loaded into this process instead. A Navigate made earlier
+// is honoured then.
 // Where the engine cannot run (see above, or the plugin does not load, or the
 // page's renderer died) the pane shows a short note instead and the rest of
 // the program goes on; the next Navigate tries the page again.
@@ -48,6 +54,8 @@ public:
     void Refresh() override;
 
     bool isLoaded() const { return view_ != nullptr; }
+    // The helper process showing the page, 0 when there is none.
+    qint64 hostProcessId() const;
     bool showsNote() const;
     QString pendingUrl() const { return pending_; }
     // Where the plugin is looked for; the default is <program folder>/plugins.
@@ -61,15 +69,20 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void load();
+    void loadInProcess(const QString &plugin);
+    void loadHost(const QString &plugin);
+    void placeHost();
     void release();
     void showNote();
     void engineLost();
 
-    QWidget *widget_ = nullptr;
-    PageView *view_ = nullptr;
+    QWidget *widget_ = nullptr; // the view in this process, or
+    PageHost *host_ = nullptr;  // the helper process showing it
+    PageView *view_ = nullptr;  // whichever of the two
     QLabel *note_ = nullptr;
     QString pending_;
     bool navigated_ = false;

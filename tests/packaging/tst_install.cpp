@@ -49,6 +49,7 @@ private slots:
         QTest::newRow("pictures") << "lib/lumoplayer/res/form1_back.png";
         QTest::newRow("cursor") << "lib/lumoplayer/res/hand.cur";
         QTest::newRow("media plugin") << "lib/lumoplayer/plugins/liblumo_mpvplugin.so";
+        QTest::newRow("guide page helper") << "lib/lumoplayer/lumoplayer-page";
         QTest::newRow("menu entry") << "share/applications/org.lumo.Player.desktop";
         QTest::newRow("AppStream") << "share/metainfo/org.lumo.Player.metainfo.xml";
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})

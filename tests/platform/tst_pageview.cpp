@@ -1,7 +1,10 @@
-// The guide page pane with the real web engine plugin on a private X display:
-// where the engine cannot start it shows a note and the program goes on; a
-// renderer that dies is replaced by the next navigation; a pane hidden for a
-// while lets its page go and loads it anew when shown again.
+// The guide page pane with the real helper program and web engine plugin on a
+// private X display: the page shows inside the pane while the engine stays out
+// of this process; where the engine cannot start the pane shows a note and the
+// program goes on; a renderer or a helper that dies is replaced by the next
+// navigation; a pane hidden for a while ends its helper and loads the page
+// anew when shown again.
+#include "platform/PageHost.h"
 #include "platform/PageView.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/XvfbDesktop.h"
@@ -9,7 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
+#include <QPixmap>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 
 #include <csignal>
@@ -59,6 +64,43 @@ QList<int> rendererPids()
     return pids;
 }
 
+bool processGone(qint64 pid)
+{
+    return !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+bool webEngineInThisProcess()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+// Whether the screen shows the guide page's colour at a point of the pane
+// (the page is drawn by the helper, so only the screen itself can tell).
+bool showsPageAt(const QWidget &pane, QPoint point)
+{
+    const QPoint global = pane.mapToGlobal(point);
+    const QColor colour = QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1)
+                              .toImage().pixelColor(0, 0);
+    return colour.red() > 160 && colour.green() < 60 && colour.blue() < 60; // #c00
+}
+
+bool showsPage(const QWidget &pane)
+{
+    return showsPageAt(pane, pane.rect().center());
+}
+
+// Whether the screen shows what the pane draws itself (its note), with no
+// window of the helper over it.
+bool showsPaneItself(QWidget &pane)
+{
+    const QImage own = pane.grab().toImage();
+    const QPoint corner = pane.mapToGlobal(QPoint(0, 0));
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, corner.x(), corner.y(), pane.width(), pane.height()).toImage();
+    return screen.convertToFormat(QImage::Format_RGB32) == own.convertToFormat(QImage::Format_RGB32);
+}
+
 // Sets (or, with nullopt, removes) an environment variable for one scope.
 class ScopedEnv {
 public:
@@ -92,7 +134,9 @@ private slots:
     void initTestCase();
     void notesWhereEngineCannotStart_data();
     void notesWhereEngineCannotStart();
+    void showsPageInsideThePane();
     void replacesDeadRenderer();
+    void replacesKilledHelper();
     void releasesPageWhenHiddenAWhile();
 
 private:
@@ -103,6 +147,7 @@ private:
 void TstPageView::initTestCase()
 {
     LazyPageView::setPluginPath(QStringLiteral(LUMO_TEST_PLUGIN_DIR "/liblumo_webpane.so"));
+    PageHost::setProgram(QStringLiteral(LUMO_TEST_PAGE_HOST));
     m_server = new StaticWebServer();
     QVERIFY(m_server->ok());
     QVERIFY(m_server->writeFile(QStringLiteral("guide.html"),
@@ -111,15 +156,25 @@ void TstPageView::initTestCase()
 
 void TstPageView::notesWhereEngineCannotStart_data()
 {
-    // Each row would end the whole test program if the pane started the
-    // engine anyway: the engine exits its process in both cases.
+    // The first two rows would end the whole program if the engine were
+    // started anyway: it exits its process in both cases. The last two fail
+    // only in the helper, which must not be started over and over.
     QTest::addColumn<QByteArray>("variable");
     QTest::addColumn<std::optional<QByteArray>>("value");
     QTest::addColumn<bool>("needsRoot");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("plugin");
+    const QString program = QStringLiteral(LUMO_TEST_PAGE_HOST);
+    const QString plugin = QStringLiteral(LUMO_TEST_PLUGIN_DIR "/liblumo_webpane.so");
     QTest::newRow("root with the sandbox on") << QByteArray("QTWEBENGINE_DISABLE_SANDBOX")
-                                              << std::optional<QByteArray>() << true;
-    QTest::newRow("helper program missing") << QByteArray("QTWEBENGINEPROCESS_PATH")
-                                            << std::optional<QByteArray>("/nonexistent/QtWebEngineProcess") << false;
+                                              << std::optional<QByteArray>() << true << program << plugin;
+    QTest::newRow("engine's helper missing") << QByteArray("QTWEBENGINEPROCESS_PATH")
+                                             << std::optional<QByteArray>("/nonexistent/QtWebEngineProcess") << false
+                                             << program << plugin;
+    QTest::newRow("page helper missing") << QByteArray() << std::optional<QByteArray>() << false
+                                         << QStringLiteral("/nonexistent/lumoplayer-page") << plugin;
+    QTest::newRow("plugin missing") << QByteArray() << std::optional<QByteArray>() << false << program
+                                    << QStringLiteral("/nonexistent/liblumo_webpane.so");
 }
 
 void TstPageView::notesWhereEngineCannotStart()
@@ -127,10 +182,21 @@ void TstPageView::notesWhereEngineCannotStart()
     QFETCH(QByteArray, variable);
     QFETCH(std::optional<QByteArray>, value);
     QFETCH(bool, needsRoot);
+    QFETCH(QString, program);
+    QFETCH(QString, plugin);
     if (needsRoot && getuid() != 0)
         QSKIP("only as root");
-    ScopedEnv env(variable.constData(), value);
-    QVERIFY(!pageEngineUnavailableReason().isEmpty());
+    std::optional<ScopedEnv> env;
+    if (!variable.isEmpty()) {
+        env.emplace(variable.constData(), value);
+        QVERIFY(!pageEngineUnavailableReason().isEmpty());
+    }
+    PageHost::setProgram(program);
+    LazyPageView::setPluginPath(plugin);
+    const auto restore = qScopeGuard([] {
+        PageHost::setProgram(QStringLiteral(LUMO_TEST_PAGE_HOST));
+        LazyPageView::setPluginPath(QStringLiteral(LUMO_TEST_PLUGIN_DIR "/liblumo_webpane.so"));
+    });
 
     QWidget window;
     window.resize(320, 170);
@@ -139,37 +205,94 @@ void TstPageView::notesWhereEngineCannotStart()
     pane->Navigate(pageUrl());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(pane->showsNote());
+    QTRY_VERIFY_WITH_TIMEOUT(pane->showsNote(), 20000);
     QVERIFY(!pane->isLoaded());
+    QCOMPARE(pane->hostProcessId(), 0);
     // Navigating again changes nothing and ends nothing.
     pane->Navigate(pageUrl());
     pane->Refresh();
     QVERIFY(pane->showsNote());
+    QCOMPARE(pane->hostProcessId(), 0);
     QCOMPARE(m_server->requestsFor(QStringLiteral("/guide.html")), 0);
+}
+
+void TstPageView::showsPageInsideThePane()
+{
+    QVERIFY2(pageEngineUnavailableReason().isEmpty(), qPrintable(pageEngineUnavailableReason()));
+    // Placed as in the main window: the page must land in the pane, not at
+    // the window's corner.
+    QWidget window;
+    window.resize(353, 283);
+    auto *pane = new LazyPageView(&window);
+    pane->setGeometry(16, 96, 321, 171);
+    pane->Navigate(pageUrl());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(pane->isLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(showsPage(*pane), 30000);
+    QVERIFY(showsPageAt(*pane, {1, 1}));
+    QVERIFY(showsPageAt(*pane, {pane->width() - 2, pane->height() - 2}));
+    QVERIFY(!showsPageAt(*pane, {-2, -2}));
+    QVERIFY(!showsPageAt(*pane, {pane->width() + 1, pane->height() + 1}));
+    QVERIFY(!pane->showsNote());
+    // The engine runs in the helper, never here.
+    QVERIFY(pane->hostProcessId() != 0);
+    QVERIFY(!webEngineInThisProcess());
+
+    const qint64 helper = pane->hostProcessId();
+    delete pane;
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 20000);
 }
 
 void TstPageView::replacesDeadRenderer()
 {
-    QVERIFY2(pageEngineUnavailableReason().isEmpty(), qPrintable(pageEngineUnavailableReason()));
     const int before = m_server->requestsFor(QStringLiteral("/guide.html"));
     LazyPageView pane;
     pane.resize(320, 170);
     pane.Navigate(pageUrl());
     pane.show();
     QVERIFY(pane.isLoaded());
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(QStringLiteral("/guide.html")), before + 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsPage(pane), 30000);
+    QCOMPARE(m_server->requestsFor(QStringLiteral("/guide.html")), before + 1);
     QTRY_VERIFY_WITH_TIMEOUT(!rendererPids().isEmpty(), 10000);
-    QVERIFY(!pane.showsNote());
+    const qint64 helper = pane.hostProcessId();
 
     for (const int pid : rendererPids())
         ::kill(pid, SIGKILL);
     QTRY_VERIFY_WITH_TIMEOUT(pane.showsNote(), 10000);
+    // The note, not a dead page, is what the user sees.
+    QTRY_VERIFY_WITH_TIMEOUT(showsPaneItself(pane), 10000);
 
     pane.Navigate(pageUrl());
     QVERIFY(!pane.showsNote());
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(QStringLiteral("/guide.html")), before + 2, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!rendererPids().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsPage(pane), 30000);
+    QCOMPARE(m_server->requestsFor(QStringLiteral("/guide.html")), before + 2);
+    QCOMPARE(pane.hostProcessId(), helper); // the helper itself lived on
+}
+
+void TstPageView::replacesKilledHelper()
+{
+    const int before = m_server->requestsFor(QStringLiteral("/guide.html"));
+    LazyPageView pane;
+    pane.resize(320, 170);
+    pane.Navigate(pageUrl());
+    pane.show();
+    QTRY_VERIFY_WITH_TIMEOUT(showsPage(pane), 30000);
+    const qint64 helper = pane.hostProcessId();
+    QVERIFY(helper != 0);
+
+    ::kill(pid_t(helper), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(pane.showsNote(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsPaneItself(pane), 10000);
+    QCOMPARE(pane.hostProcessId(), 0);
+
+    // Refresh after the loss navigates anew, in a new helper.
+    pane.Refresh();
     QVERIFY(!pane.showsNote());
+    QTRY_VERIFY_WITH_TIMEOUT(showsPage(pane), 30000);
+    QCOMPARE(m_server->requestsFor(QStringLiteral("/guide.html")), before + 2);
+    QVERIFY(pane.hostProcessId() != 0);
+    QVERIFY(pane.hostProcessId() != helper);
 }
 
 void TstPageView::releasesPageWhenHiddenAWhile()
@@ -180,24 +303,31 @@ void TstPageView::releasesPageWhenHiddenAWhile()
     pane.resize(320, 170);
     pane.Navigate(pageUrl());
     pane.show();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(QStringLiteral("/guide.html")), before + 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsPage(pane), 30000);
+    QCOMPARE(m_server->requestsFor(QStringLiteral("/guide.html")), before + 1);
+    const qint64 helper = pane.hostProcessId();
 
     // Shown again before the delay: the same page, not loaded again.
     pane.hide();
     pane.show();
     QTest::qWait(600);
     QVERIFY(pane.isLoaded());
+    QCOMPARE(pane.hostProcessId(), helper);
     QCOMPARE(m_server->requestsFor(QStringLiteral("/guide.html")), before + 1);
 
-    // Hidden past the delay: the view goes, with its renderer.
+    // Hidden past the delay: the helper goes, with the engine's processes.
     pane.hide();
     QTRY_VERIFY_WITH_TIMEOUT(!pane.isLoaded(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(rendererPids().isEmpty(), 20000);
 
-    // The next show loads the page anew at once.
+    // The next show starts a new helper at once and loads the page anew.
     pane.show();
     QVERIFY(pane.isLoaded());
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestsFor(QStringLiteral("/guide.html")), before + 2, 30000);
+    QVERIFY(pane.hostProcessId() != 0);
+    QVERIFY(pane.hostProcessId() != helper);
+    QTRY_VERIFY_WITH_TIMEOUT(showsPage(pane), 30000);
+    QCOMPARE(m_server->requestsFor(QStringLiteral("/guide.html")), before + 2);
 }
 
 int main(int argc, char **argv)

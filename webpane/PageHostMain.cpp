@@ -1,0 +1,170 @@
+// lumoplayer-page: the guide page in a process of its own, so that the web
+// engine leaves the player's memory when the page is let go. The player starts
+// it with the native window to place the page in, the page view plugin and
+// the page's place there; it then reads commands on its input until the input
+// closes, and reports on its output (see PageHost.h).
+#include "platform/PageHost.h"
+#include "platform/PageView.h"
+#include "platform/ServerAddress.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPluginLoader>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The events go out on a private copy of the output, and the output itself is
+// pointed at the error stream, so that nothing the engine or a library prints
+// can pass for an event; the engine's own processes do not inherit the copy.
+int TakeEventChannel()
+{
+    const int events = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    return events;
+}
+
+void Report(int channel, const char *event)
+{
+    const QByteArray line = QByteArray(event) + '\n';
+    if (write(channel, line.constData(), size_t(line.size())) < 0)
+        std::perror("lumoplayer-page");
+}
+
+// As quiet as the player itself unless LUMO_DEBUG asks for the toolkit's notices.
+void QuietConsole()
+{
+    if (qEnvironmentVariableIntValue("LUMO_DEBUG") > 0)
+        return;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "lumoplayer-page: %s\n", qPrintable(message));
+            std::abort();
+        }
+    });
+}
+
+// The commands, one a line: "<command> <percent-encoded argument>".
+class CommandReader final : public QObject {
+public:
+    CommandReader(QWidget &window, PageView &view, QApplication &app) : window_(window), view_(view)
+    {
+        auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, notifier, &app] {
+            char chunk[4096];
+            const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                return;
+            if (n <= 0) { // the player closed the channel, or is gone
+                notifier->setEnabled(false);
+                app.quit();
+                return;
+            }
+            pending_.append(chunk, n);
+            for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
+                run(pending_.left(end));
+                pending_.remove(0, end + 1);
+            }
+        });
+    }
+
+private:
+    void run(const QByteArray &line)
+    {
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray command = line.left(space);
+        const QString argument = space < 0 ? QString() : QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(space + 1)));
+        if (command == pagehost::Navigate) {
+            window_.show(); // after a lost renderer the window was hidden
+            // The player checked the address already; the helper holds to the
+            // same rule, whoever writes to it.
+            view_.Navigate(ServerAddress(argument, ServerAddressUse::WebPage));
+        } else if (command == pagehost::Refresh) {
+            view_.Refresh();
+        } else if (command == pagehost::Geometry) {
+            if (const QRect place = pagehost::geometryFromText(argument); place.isValid())
+                window_.setGeometry(place);
+        }
+    }
+
+    QWidget &window_;
+    PageView &view_;
+    QByteArray pending_;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int events = TakeEventChannel();
+    QuietConsole();
+    // As in the player: no OpenGL; the page is composed in software.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    const QCommandLineOption parentOption(QStringLiteral("parent-window"), QString(), QStringLiteral("window"));
+    const QCommandLineOption pluginOption(QStringLiteral("page-plugin"), QString(), QStringLiteral("file"));
+    const QCommandLineOption geometryOption(QStringLiteral("place"), QString(), QStringLiteral("x,y,w,h"));
+    const QCommandLineOption sandboxOption(QStringLiteral("no-sandbox"));
+    parser.addOptions({parentOption, pluginOption, geometryOption, sandboxOption});
+    bool parentOk = false;
+    const quintptr parentId = parser.parse(app.arguments()) ? parser.value(parentOption).toULongLong(&parentOk) : 0;
+    const QRect place = pagehost::geometryFromText(parser.value(geometryOption));
+    if (!parentOk || parentId == 0 || !place.isValid()) {
+        std::fprintf(stderr, "lumoplayer-page: started by the player only\n");
+        return 2;
+    }
+
+    const QString unavailable = pageEngineUnavailableReason();
+    if (!unavailable.isEmpty()) {
+        qWarning("guide page not shown: %s", qPrintable(unavailable));
+        return pagehost::ExitEngineUnavailable;
+    }
+    QPluginLoader loader(parser.value(pluginOption));
+    auto *factory = qobject_cast<PageViewFactory *>(loader.instance());
+    if (!factory) {
+        qWarning("guide page not shown: %s", qPrintable(loader.errorString()));
+        return pagehost::ExitEngineUnavailable;
+    }
+
+    // The window is a child of the player's window from the start, so it never
+    // appears on the desktop by itself.
+    QWidget window;
+    window.setAttribute(Qt::WA_NativeWindow);
+    window.winId();
+    window.windowHandle()->setParent(QWindow::fromWinId(WId(parentId)));
+    window.setGeometry(place);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget *widget = factory->createPageView(&window, [&window, events] {
+        // The player shows its note where the page was until the next navigate.
+        window.hide();
+        Report(events, pagehost::Lost);
+    });
+    auto *view = dynamic_cast<PageView *>(widget);
+    if (!view) {
+        qWarning("guide page not shown: the plugin made no page view");
+        return pagehost::ExitEngineUnavailable;
+    }
+    layout->addWidget(widget);
+    window.show();
+
+    CommandReader commands(window, *view, app);
+    Report(events, pagehost::Ready);
+    const int status = app.exec();
+    delete widget; // the engine's view goes before the engine itself
+    return status;
+}
