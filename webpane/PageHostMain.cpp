@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -39,6 +40,28 @@ void Report(int channel, const char *event)
     const QByteArray line = QByteArray(event) + '\n';
     if (write(channel, line.constData(), size_t(line.size())) < 0)
         std::perror("lumoplayer-page");
+}
+
+// The player's keyboard control must not depend on where the pointer rests:
+// X hands a key to the window under the pointer when that window lies inside
+// the focused one, which would let the page swallow the player's keys. A
+// window that does not ask for keys passes them on to its parent, the
+// player's window. The page still takes the mouse (links, the wheel).
+void PassKeysToParent(const QWindow &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const auto id = xcb_window_t(window.winId());
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
+    if (!attributes)
+        return;
+    const uint32_t mask = attributes->your_event_mask & ~uint32_t(XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
+    std::free(attributes);
+    xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
 }
 
 // As quiet as the player itself unless LUMO_DEBUG asks for the toolkit's notices.
@@ -142,7 +165,7 @@ int main(int argc, char *argv[])
 
     // The window is a child of the player's window from the start, so it never
     // appears on the desktop by itself.
-    QWidget window;
+    QWidget window(nullptr, Qt::WindowDoesNotAcceptFocus); // clicks leave the focus with the player
     window.setAttribute(Qt::WA_NativeWindow);
     window.winId();
     window.windowHandle()->setParent(QWindow::fromWinId(WId(parentId)));
@@ -161,6 +184,7 @@ int main(int argc, char *argv[])
     }
     layout->addWidget(widget);
     window.show();
+    PassKeysToParent(*window.windowHandle());
 
     CommandReader commands(window, *view, app);
     Report(events, pagehost::Ready);

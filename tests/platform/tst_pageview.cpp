@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QScreen>
@@ -22,6 +23,8 @@
 #include <unistd.h>
 
 namespace {
+
+const testsupport::XvfbDesktop *g_desktop = nullptr;
 
 int parentOf(int pid)
 {
@@ -135,6 +138,7 @@ private slots:
     void notesWhereEngineCannotStart_data();
     void notesWhereEngineCannotStart();
     void showsPageInsideThePane();
+    void keysStayWithTheWindow();
     void replacesDeadRenderer();
     void replacesKilledHelper();
     void releasesPageWhenHiddenAWhile();
@@ -244,6 +248,32 @@ void TstPageView::showsPageInsideThePane()
     QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 20000);
 }
 
+void TstPageView::keysStayWithTheWindow()
+{
+    // The window's keyboard control works with the pointer resting on the
+    // page, and after a click in it.
+    QWidget window;
+    window.resize(353, 283);
+    auto *edit = new QLineEdit(&window);
+    edit->setGeometry(16, 16, 200, 24);
+    auto *pane = new LazyPageView(&window);
+    pane->setGeometry(16, 96, 321, 171);
+    pane->Navigate(pageUrl());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(showsPage(*pane), 30000);
+    const QString id = QString::number(window.winId());
+    QVERIFY(g_desktop->xdotool({"windowfocus", "--sync", id}).ok());
+    edit->setFocus();
+    const QPoint onPage = pane->mapToGlobal(pane->rect().center());
+    const QString x = QString::number(onPage.x()), y = QString::number(onPage.y());
+
+    QVERIFY(g_desktop->xdotool({"mousemove", "--sync", x, y, "key", "a"}).ok());
+    QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QStringLiteral("a"), 10000);
+    QVERIFY(g_desktop->xdotool({"click", "1", "key", "b"}).ok());
+    QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QStringLiteral("ab"), 10000);
+}
+
 void TstPageView::replacesDeadRenderer()
 {
     const int before = m_server->requestsFor(QStringLiteral("/guide.html"));
@@ -338,6 +368,7 @@ int main(int argc, char **argv)
         return 1;
     }
     desktop.applyToThisProcess();
+    g_desktop = &desktop;
     // As the program starts: no OpenGL, the attribute the engine wants.
     qputenv("QT_XCB_GL_INTEGRATION", "none");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
