@@ -151,7 +151,12 @@ void TestSettingsSoak::fortyEightHours()
     QVERIFY(settings.SettingsReady);
     QCOMPARE(player.state.ScheduleCount, qint16(14));
     QCOMPARE(openFiles(), filesAfterWarmUp);
+    // Under AddressSanitizer resident memory grows without any leak (freed
+    // blocks are held back in its quarantine, shadow memory follows the heap):
+    // there LeakSanitizer checks for leaks instead when the test ends.
+#if !defined(__SANITIZE_ADDRESS__)
     QVERIFY2(rss - rssAfterWarmUp <= 1024 * 1024, "memory grew by more than 1 MiB after the warm-up");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSettingsSoak)
