@@ -122,6 +122,9 @@ public:
     QString AccessKeys() const { return m_AccessKeys; }
     // The persistent image paintEvent shows.
     const QImage &SurfaceImage() const { return m_surface; }
+    // On a screen with twice the pixels, when the skin drawn has a 2x drawing:
+    // the same button at twice the pixels, which paintEvent shows instead.
+    const QImage &SharpSurfaceImage() const { return m_sharpSurface; }
     // The skinned outline (the widget mask); empty when there is none.
     QRegion Outline() const { return m_outline; }
     // False while the skinned look leaves the background transparent.
@@ -175,6 +178,7 @@ private:
     void DrawCaption(int state);
     void drawEdge(QRect &r, int edge, int flags);
     void drawFocusRect(const QRect &r);
+    void drawSharpSkin(const PictureRef &skin);
     void ensureSurface();
     void applyOutline();
 
@@ -235,6 +239,7 @@ private:
 
     // the control surface
     QImage m_surface;
+    QImage m_sharpSurface; // null unless drawn from a skin's 2x drawing
     OleColor m_surfaceBackColor = SystemColor(COLOR_BTNFACE);
     OleColor m_surfaceForeColor = SystemColor(COLOR_BTNTEXT);
     OleColor m_surfaceTextColor = SystemColor(COLOR_BTNTEXT);

@@ -12,6 +12,19 @@ using namespace buttonex;
 namespace {
 int nearest(double v) { return int(RoundHalfEven(v)); }
 QRgb opaque(OleColor c) { return 0xFF000000u | ResolveColor(c); }
+
+// The holes show nothing of the control: every skin pixel in the mask colour
+// clears the surface pixel under it.
+void punchHoles(const QImage &skin, QImage &surface, QRgb hole)
+{
+    for (int y = 0; y < qMin(skin.height(), surface.height()); ++y) {
+        const QRgb *s = reinterpret_cast<const QRgb *>(skin.constScanLine(y));
+        QRgb *d = reinterpret_cast<QRgb *>(surface.scanLine(y));
+        for (int x = 0; x < qMin(skin.width(), surface.width()); ++x)
+            if ((s[x] & 0xFFFFFF) == hole)
+                d[x] = 0;
+    }
+}
 }
 
 void ButtonEx::ensureSurface()
@@ -26,6 +39,7 @@ void ButtonEx::DrawButton(int state)
     m_backPicture.reset();
     m_maskPicture.reset();
     ensureSurface();
+    m_sharpSurface = QImage();
     m_surface.fill(opaque(m_surfaceBackColor));
     const bool userMode = m_UserMode;
     state = ShownState(m_Style, m_Value, state);
@@ -155,16 +169,8 @@ void ButtonEx::DrawSkin(int state, bool focusLook)
     }
     m_maskPicture = back;
     // The holes show nothing of the control (the outline also keeps the mouse out).
-    if (m_TransparentColor != KeyFromSource) {
-        const QRgb hole = ResolveColor(m_TransparentColor);
-        for (int y = 0; y < qMin(skin.height(), m_surface.height()); ++y) {
-            const QRgb *s = reinterpret_cast<const QRgb *>(skin.constScanLine(y));
-            QRgb *d = reinterpret_cast<QRgb *>(m_surface.scanLine(y));
-            for (int x = 0; x < qMin(skin.width(), m_surface.width()); ++x)
-                if ((s[x] & 0xFFFFFF) == hole)
-                    d[x] = 0;
-        }
-    }
+    if (m_TransparentColor != KeyFromSource)
+        punchHoles(skin, m_surface, ResolveColor(m_TransparentColor));
 
     // The control takes the skin's size, with its twips reckoned by 1.76.
     const float wt = buttonex::SkinExtentTwips(skin.width());
@@ -175,6 +181,27 @@ void ButtonEx::DrawSkin(int state, bool focusLook)
         resize(px);
         OnResize(); // draws state 1 and raises Resize before this drawing goes on
     }
+    drawSharpSkin(back);
+}
+
+// On a screen with twice the pixels a skin drawn at its own pixel size looks
+// soft; its 2x drawing, when it has one, is drawn beside the 1x surface at the
+// same layout size. Outline, size and input keep going by the 1x surface.
+void ButtonEx::drawSharpSkin(const PictureRef &skin)
+{
+    if (!HasImage(skin) || skin->sharp.isNull() || devicePixelRatioF() < 1.5)
+        return;
+    QImage sharp = skin->sharp.convertToFormat(QImage::Format_RGB32);
+    sharp.setDevicePixelRatio(2.0);
+    m_sharpSurface = QImage(m_surface.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    m_sharpSurface.setDevicePixelRatio(2.0);
+    m_sharpSurface.fill(Qt::transparent);
+    {
+        QPainter p(&m_sharpSurface);
+        p.drawImage(0, 0, sharp);
+    }
+    if (m_TransparentColor != KeyFromSource)
+        punchHoles(sharp, m_sharpSurface, ResolveColor(m_TransparentColor));
 }
 
 void ButtonEx::applyOutline()
@@ -254,6 +281,12 @@ void ButtonEx::DrawPicture(int state)
     } else {
         DrawTransparent(m_surface, m_imgPicture, pos.x(), pos.y(), 0, 0, pw, ph, m_TransparentColor);
     }
+    if (!m_sharpSurface.isNull()) {
+        // The picture has no 2x drawing of its own: its 1x pixels, doubled.
+        const QRect placed(pos, QSize(pw, ph));
+        QPainter p(&m_sharpSurface);
+        p.drawImage(placed, m_surface, placed);
+    }
 }
 
 void ButtonEx::DrawCaption(int state)
@@ -279,22 +312,27 @@ void ButtonEx::DrawCaption(int state)
     in.offsetY = m_CaptionOffsetY;
     const QPoint at = PlaceCaption(in);
 
-    QPainter p(&m_surface);
-    p.setFont(f);
     int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic;
-    if (m_RightToLeft) {
+    if (m_RightToLeft)
         flags |= Qt::TextForceRightToLeft;
-        p.setLayoutDirection(Qt::RightToLeft);
-    }
     const QRect box(at, QSize(measured.width() + 2, measured.height() + 2));
-    if (!m_Enabled) {
-        // Embossed: a light copy one pixel down and right under a shadow-grey one.
-        p.setPen(QColor::fromRgb(SystemColorRgb(COLOR_BTNHIGHLIGHT)));
-        p.drawText(box.translated(1, 1), flags, m_Caption);
-        p.setPen(QColor::fromRgb(SystemColorRgb(COLOR_BTNSHADOW)));
-        p.drawText(box, flags, m_Caption);
-    } else {
-        p.setPen(QColor::fromRgb(ResolveColor(m_surfaceTextColor)));
-        p.drawText(box, flags, m_Caption);
+    // The same text on the 2x surface too, where it is drawn at twice the pixels.
+    for (QImage *target : {&m_surface, &m_sharpSurface}) {
+        if (target->isNull())
+            continue;
+        QPainter p(target);
+        p.setFont(f);
+        if (m_RightToLeft)
+            p.setLayoutDirection(Qt::RightToLeft);
+        if (!m_Enabled) {
+            // Embossed: a light copy one pixel down and right under a shadow-grey one.
+            p.setPen(QColor::fromRgb(SystemColorRgb(COLOR_BTNHIGHLIGHT)));
+            p.drawText(box.translated(1, 1), flags, m_Caption);
+            p.setPen(QColor::fromRgb(SystemColorRgb(COLOR_BTNSHADOW)));
+            p.drawText(box, flags, m_Caption);
+        } else {
+            p.setPen(QColor::fromRgb(ResolveColor(m_surfaceTextColor)));
+            p.drawText(box, flags, m_Caption);
+        }
     }
 }

@@ -229,7 +229,8 @@ void ButtonEx::resizeEvent(QResizeEvent *)
 void ButtonEx::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.drawImage(0, 0, m_surface);
+    // The 2x surface carries a device pixel ratio of 2: it covers the same area.
+    p.drawImage(0, 0, m_sharpSurface.isNull() ? m_surface : m_sharpSurface);
 }
 
 void ButtonEx::focusInEvent(QFocusEvent *)

@@ -31,11 +31,22 @@ PictureRef LoadPicture(const QString &path)
 {
     if (path.isEmpty())
         return MakePicture();
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
+    const auto read = [](const QString &file) {
+        QImageReader reader(file);
+        reader.setAutoTransform(false);
+        return reader.read(); // null for a missing or unreadable file
+    };
     auto p = std::make_shared<Picture>();
-    p->image = reader.read(); // null for a missing or unreadable file
+    p->image = read(path);
     p->fileName = path;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (!p->image.isNull() && dot > path.lastIndexOf(QLatin1Char('/'))) {
+        // A 2x drawing of another size would not line up with the outline
+        // and size the 1x picture gives the control: ignore it.
+        const QImage sharp = read(path.left(dot) + QStringLiteral("@2x") + path.mid(dot));
+        if (sharp.size() == p->image.size() * 2)
+            p->sharp = sharp;
+    }
     return p;
 }
 

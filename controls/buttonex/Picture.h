@@ -11,6 +11,10 @@
 struct Picture {
     QImage image; // null: the picture is empty
     QString fileName; // the file it was loaded from, if any
+    // The same picture drawn at twice the pixels, for screens with twice the
+    // pixels: null unless a NAME@2x.EXT of exactly twice the size lay beside
+    // the file. Sizes, outlines and saved designs always go by `image`.
+    QImage sharp;
     bool hasImage() const { return !image.isNull(); }
     // Size in HiMetric (hundredths of a millimetre) at 96 dots per inch.
     int widthHiMetric() const;
@@ -26,7 +30,7 @@ PictureRef MakePicture(const QImage &image = QImage());
 
 // Loads a picture file. An empty path gives an assigned but empty picture, and
 // so does a file that is missing or cannot be read: the caller always gets a
-// picture to assign.
+// picture to assign. A 2x drawing beside it (NAME@2x.EXT) is loaded as `sharp`.
 PictureRef LoadPicture(const QString &path);
 
 // Pixels at 96 dots per inch to HiMetric, rounded half to even.
