@@ -4,11 +4,19 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPixmap>
 #include <QtEndian>
 
-std::optional<QCursor> LoadCursorFromFile(const QString &path)
+namespace {
+
+struct CursorPicture {
+    QImage image;
+    QPoint hotSpot; // in the picture's own pixels
+};
+
+std::optional<CursorPicture> ReadCursorFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -33,7 +41,32 @@ std::optional<QCursor> LoadCursorFromFile(const QString &path)
     const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    return QCursor(QPixmap::fromImage(image), hotX, hotY);
+    return CursorPicture{image, QPoint(hotX, hotY)};
+}
+
+} // namespace
+
+std::optional<QCursor> LoadCursorFromFile(const QString &path, qreal ratio)
+{
+    const std::optional<CursorPicture> plain = ReadCursorFile(path);
+    if (!plain)
+        return std::nullopt;
+    if (ratio < 0) {
+        const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        ratio = app ? app->devicePixelRatio() : 1.0;
+    }
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (ratio >= 1.5 && dot > path.lastIndexOf(QLatin1Char('/'))) {
+        const std::optional<CursorPicture> sharp = ReadCursorFile(path.left(dot) + QStringLiteral("@2x") + path.mid(dot));
+        if (sharp && sharp->image.size() == plain->image.size() * 2) {
+            // The X connection takes the picture and the hot spot as they are,
+            // in the picture's own pixels, whatever the ratio the pixmap says.
+            QPixmap pixmap = QPixmap::fromImage(sharp->image);
+            pixmap.setDevicePixelRatio(2.0);
+            return QCursor(pixmap, sharp->hotSpot.x(), sharp->hotSpot.y());
+        }
+    }
+    return QCursor(QPixmap::fromImage(plain->image), plain->hotSpot.x(), plain->hotSpot.y());
 }
 
 QCursor HandCursor()

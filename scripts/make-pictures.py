@@ -553,20 +553,28 @@ def art_pixels(art):
 
 
 def cursor_rgba(art, outline, fill):
-    img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    """The cursor as a 32x32 picture at scale K: an art pixel covers K x K pixels,
+    so the 2x cursor keeps its shape, size and hot spot on the screen."""
+    img = Image.new("RGBA", (32 * K, 32 * K), (0, 0, 0, 0))
     px = img.load()
     for x, y, ch in art_pixels(art):
-        px[x, y] = (outline if ch == "X" else fill) + (255,)
+        for dy in range(K):
+            for dx in range(K):
+                px[x * K + dx, y * K + dy] = (outline if ch == "X" else fill) + (255,)
     return img
 
 
 def mono_cur(art, hotspot):
-    """A 32x32 two-colour cursor file: one image, 1 bpp colour plane plus AND mask."""
-    xor_rows = [[0] * 32 for _ in range(32)]   # 1 = white
-    and_rows = [[1] * 32 for _ in range(32)]   # 1 = transparent
+    """A 32x32 two-colour cursor file at scale K: one image, 1 bpp colour plane
+    plus AND mask; the hot spot is stored in the file's own pixels."""
+    n = 32 * K
+    xor_rows = [[0] * n for _ in range(n)]   # 1 = white
+    and_rows = [[1] * n for _ in range(n)]   # 1 = transparent
     for x, y, ch in art_pixels(art):
-        and_rows[y][x] = 0
-        xor_rows[y][x] = 1 if ch == "." else 0
+        for dy in range(K):
+            for dx in range(K):
+                and_rows[y * K + dy][x * K + dx] = 0
+                xor_rows[y * K + dy][x * K + dx] = 1 if ch == "." else 0
 
     def pack(rows):
         out = b""
@@ -574,19 +582,20 @@ def mono_cur(art, hotspot):
             bits = 0
             for b in row:
                 bits = (bits << 1) | b
-            out += struct.pack(">I", bits)
+            out += bits.to_bytes(n // 8, "big")
         return out
 
-    header = struct.pack("<IiiHHIIiiII", 40, 32, 64, 1, 1, 0, 32 * 4 * 2, 0, 0, 2, 0)
+    header = struct.pack("<IiiHHIIiiII", 40, n, n * 2, 1, 1, 0, n * n // 8 * 2, 0, 0, 2, 0)
     palette = bytes([0, 0, 0, 0, 255, 255, 255, 0])
     data = header + palette + pack(xor_rows) + pack(and_rows)
     d = struct.pack("<HHH", 0, 2, 1)
-    d += struct.pack("<BBBBHHII", 32, 32, 2, 0, hotspot[0], hotspot[1], len(data), 6 + 16)
+    d += struct.pack("<BBBBHHII", n, n, 2, 0, hotspot[0] * K, hotspot[1] * K, len(data), 6 + 16)
     return d + data
 
 
 def colour_cur(img, hotspot):
-    """A 32x32 cursor file with a 32-bit image (alpha) and its AND mask."""
+    """A cursor file with a 32-bit image (alpha) and its AND mask; hotspot in
+    1x pixels, stored at scale K."""
     w, h = img.size
     px = img.load()
     xor = b""
@@ -597,11 +606,11 @@ def colour_cur(img, hotspot):
             r, g, b, a = px[x, y]
             xor += bytes([b, g, r, a])
             bits = (bits << 1) | (1 if a == 0 else 0)
-        and_rows.append(struct.pack(">I", bits))
+        and_rows.append(bits.to_bytes(w // 8, "big"))
     header = struct.pack("<IiiHHIIiiII", 40, w, h * 2, 1, 32, 0, len(xor) + 4 * h, 0, 0, 0, 0)
     data = header + xor + b"".join(and_rows)
     d = struct.pack("<HHH", 0, 2, 1)
-    d += struct.pack("<BBBBHHII", w, h, 0, 0, hotspot[0], hotspot[1], len(data), 6 + 16)
+    d += struct.pack("<BBBBHHII", w, h, 0, 0, hotspot[0] * K, hotspot[1] * K, len(data), 6 + 16)
     return d + data
 
 
@@ -650,14 +659,19 @@ def main():
     with open(os.path.join(folder, "org.lumo.Player.svg"), "w") as f:
         f.write(app_icon_svg())
 
-    hand = cursor_rgba(HAND, (0, 0, 0), (255, 255, 255))
-    save(hand, "hand.png")
-    with open(os.path.join(out, "hand.cur"), "wb") as f:
-        f.write(mono_cur(HAND, HAND_HOTSPOT))
-    arrow = cursor_rgba(ARROW, NAVY_DEEP, (226, 248, 250))
-    save(arrow, "eqnormal.png")
-    with open(os.path.join(out, "eqnormal.cur"), "wb") as f:
-        f.write(colour_cur(arrow, ARROW_HOTSPOT))
+    # The cursors at 1x and, as NAME@2x.cur, at 2x: the same shape and hot spot
+    # on a screen with twice the pixels.
+    for K, suffix in ((1, ""), (2, "@2x")):
+        hand = cursor_rgba(HAND, (0, 0, 0), (255, 255, 255))
+        arrow = cursor_rgba(ARROW, NAVY_DEEP, (226, 248, 250))
+        if K == 1:
+            save(hand, "hand.png")
+            save(arrow, "eqnormal.png")
+        with open(os.path.join(out, "hand%s.cur" % suffix), "wb") as f:
+            f.write(mono_cur(HAND, HAND_HOTSPOT))
+        with open(os.path.join(out, "eqnormal%s.cur" % suffix), "wb") as f:
+            f.write(colour_cur(arrow, ARROW_HOTSPOT))
+    K = 1
 
 
 if __name__ == "__main__":

@@ -1,8 +1,11 @@
 // The windows on a screen with twice the pixels (run with QT_SCALE_FACTOR=2):
 // the pictures come from their 2x drawings at the same size in layout pixels,
-// the main window keeps its layout, and the knob works in layout pixels.
+// the main window keeps its layout, and the knob works in layout pixels; the
+// cursors come from their 2x drawings with the hot spot on the same point.
 #include "platform/AppPaths.h"
+#include "controls/buttonex/ButtonEx.h"
 #include "platform/CurlDownloader.h"
+#include "platform/CursorFile.h"
 #include "tests/support/FakeClock.h"
 #include "app/Form1.h"
 #include "platform/HotSpot.h"
@@ -52,6 +55,33 @@ private slots:
         QCOMPARE(picture.size(), QSize(32, 32));
     }
 
+    void cursorsAtTwiceThePixels_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<QPoint>("hotSpot"); // in the picture's pixels, as X takes it
+        QTest::newRow("hand, 2x") << "hand.cur" << 2.0 << QSize(64, 64) << QPoint(12, 0);
+        QTest::newRow("hand, 1x") << "hand.cur" << 1.0 << QSize(32, 32) << QPoint(6, 0);
+        QTest::newRow("arrow, 2x") << "eqnormal.cur" << 2.0 << QSize(64, 64) << QPoint(0, 0);
+        QTest::newRow("arrow, 1.25x") << "eqnormal.cur" << 1.25 << QSize(32, 32) << QPoint(0, 0);
+    }
+    void cursorsAtTwiceThePixels()
+    {
+        QFETCH(QString, name);
+        QFETCH(qreal, ratio);
+        QFETCH(QSize, pixels);
+        QFETCH(QPoint, hotSpot);
+        const std::optional<QCursor> cursor = LoadCursorFromFile(ResFile(name), ratio);
+        QVERIFY(cursor);
+        const QPixmap picture = cursor->pixmap();
+        QCOMPARE(picture.size(), pixels);
+        QCOMPARE(picture.deviceIndependentSize().toSize(), QSize(32, 32));
+        QCOMPARE(cursor->hotSpot(), hotSpot);
+        // The hot spot lies on the drawing's outline, not beside it.
+        QCOMPARE(qAlpha(picture.toImage().pixel(hotSpot)), 255);
+    }
+
     void mainWindowKeepsItsLayoutAndKnob()
     {
         PlayerState state;
@@ -67,6 +97,9 @@ private slots:
         QCOMPARE(form.size(), QSize(349, 281));
         QCOMPARE(form.voldot->geometry(), QRect(290, 55, 8, 12));
         QCOMPARE(form.img_play->geometry(), QRect(33, 45, 33, 33));
+        // The channel button is drawn from its skin's 2x drawing, at the 1x size.
+        QCOMPARE(form.ButtonEx1->size(), QSize(62, 17));
+        QCOMPARE(form.ButtonEx1->SharpSurfaceImage().size(), QSize(124, 34));
         const QPixmap shot = form.grab();
         QCOMPARE(shot.size(), QSize(698, 562));
         // A drag to 300 layout pixels in sets the volume a drag there sets at 1x.
