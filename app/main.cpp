@@ -6,6 +6,7 @@
 #include "platform/mpv/LazyMediaPlayer.h"
 #include "platform/MessageBox.h"
 #include "mpris/MprisService.h"
+#include "platform/ScreenScale.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ void QuietConsole()
 int main(int argc, char *argv[])
 {
     QuietConsole();
+    SettleScaleFactor();
 
     // A second copy ends at once, before any window, download or icon, after
     // asking the running copy to show its window: a way back to a player whose
