@@ -23,6 +23,18 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// In a sanitizer build: this process exists to host the web engine, which
+// deletes one of its own objects through a pointer to a smaller type (both
+// sides inside libQt6WebEngineCore). AddressSanitizer can switch that check off
+// only for a whole process, so it is off here, where the engine's code is all
+// that runs, and on everywhere else. Options given in ASAN_OPTIONS still apply.
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 namespace {
 
 // The events go out on a private copy of the output, and the output itself is
