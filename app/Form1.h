@@ -8,6 +8,8 @@
 #include "schedule/NoticeLogic.h"
 #include "settings/RefreshClock.h"
 #include "settings/RemoteSettings.h"
+#include "playback/PlaybackController.h"
+#include "playback/VolumeKnob.h"
 #include "playback/fmenu.h"
 #include "shell/modSystray.h"
 
@@ -26,10 +28,8 @@ class LazyPageView;
 class MediaPlayer;
 class MessageBoxes;
 class NoticePopup;
-class PlaybackController;
 class QLabel;
 class QTimer;
-class VolumeKnob;
 
 // The host (and port) of the station's settings server: a setting of the build,
 // defined by the program (and by tests, which point it at their own server).
@@ -46,7 +46,8 @@ struct Form1Services {
 };
 
 class Form1 final : public QWidget, public FmenuHost, public TrayMouseTarget, public NetRadioSwitch,
-                    private SettingsView, private ProgrammeCheck {
+                    public KnobWindow, private SettingsView, private SettingsHooks, private PlaybackView,
+                    private ProgrammeCheck {
     Q_OBJECT
     // First: SettingsReady below refers into it.
     std::unique_ptr<RemoteSettings> settings_;
@@ -84,7 +85,7 @@ public:
     void bringForward();
 
     // The window's place in twips, as the centring and the volume knob use it.
-    int LeftTwips() const;
+    int LeftTwips() const override;
     static QPoint CentredPlaceTwips(double screenWidthTwips, double screenHeightTwips);
     static constexpr int WidthTwips = 5235;
     static constexpr int HeightTwips = 4215;
@@ -130,10 +131,23 @@ private:
     void nameControls();
     bool handleKey(int key);
     void openChannelMenuBelowButton();
-    // SettingsView
+    // SettingsView, and the reader's status line
     void setStatus(const QString &text) override;
-    SettingsHooks loadHooks() override;
+    SettingsHooks &loadHooks() override;
     void navigateGuide() override;
+    // SettingsHooks
+    MsgAnswer askMissingField() override;
+    bool askUpdate() override;
+    void openAddress(const QString &address) override;
+    void showNotice(const QString &text) override;
+    QDate today() const override;
+    bool loadSchedule(qint16 count) override;
+    // PlaybackView
+    void setPlayMark(bool lit) override;
+    void setStopMark(bool lit) override;
+    void setLabel5(const QString &text) override;
+    void setLabel6(const QString &text) override;
+    void setLabel8(const QString &text) override;
     // ProgrammeCheck
     bool noticeShowing() const override;
     void checkSchedule() override;

@@ -45,13 +45,8 @@ Form1::Form1(PlayerState &state, Form1Services services, QWidget *parent)
     fmenu_ = std::make_unique<fmenu>(state_, *this);
     notices_ = std::make_unique<NoticePopup>(state_, services_.opener, services_.boxes, *this);
 
-    PlaybackView view;
-    view.setPlayMark = [this](bool lit) { img_play->setPixmap(lit ? P_b1->pixmap() : Picture1->pixmap()); };
-    view.setStopMark = [this](bool lit) { img_stop->setPixmap(lit ? P_b2->pixmap() : Picture1->pixmap()); };
-    view.setLabel5 = [this](const QString &text) { setStatus(text); };
-    view.setLabel6 = [this](const QString &text) { Label6->setText(text); Label6->adjustSize(); };
-    view.setLabel8 = [this](const QString &text) { Label8->setText(text); Label8->adjustSize(); };
-    playback_ = new PlaybackController(services_.A1, state_, nplay, *settings_, view, this);
+    playback_ = new PlaybackController(services_.A1, state_, nplay, *settings_,
+                                       static_cast<PlaybackView &>(*this), this);
     clock_ = std::make_unique<RefreshClock>(services_.clock, *settings_, static_cast<ProgrammeCheck &>(*this));
 
     wireControls();
@@ -88,18 +83,66 @@ void Form1::checkSchedule()
     CheckSchedule(state_, services_.clock.now(), [this](const QString &text) { notices_->show(text); });
 }
 
-SettingsHooks Form1::loadHooks()
+SettingsHooks &Form1::loadHooks()
 {
-    SettingsHooks hooks;
-    hooks.reader = MakeReaderChannels(services_.boxes, [this](const QString &t) { setStatus(t); });
-    hooks.askUpdate = MakeUpdateQuestion(services_.boxes);
-    hooks.openAddress = [this](const QString &address) { openDownloadedAddress(services_.opener, address); };
-    hooks.showNotice = [this](const QString &text) { notices_->show(text); };
-    hooks.today = [this] { return services_.clock.now().date(); };
-    hooks.loadSchedule = [this, reader = hooks.reader](qint16 count) {
-        return LoadSchedule(state_, count, reader);
-    };
-    return hooks;
+    return *this;
+}
+
+MsgAnswer Form1::askMissingField()
+{
+    return AskMissingField(services_.boxes);
+}
+
+bool Form1::askUpdate()
+{
+    return AskUpdate(services_.boxes);
+}
+
+void Form1::openAddress(const QString &address)
+{
+    openDownloadedAddress(services_.opener, address);
+}
+
+void Form1::showNotice(const QString &text)
+{
+    notices_->show(text);
+}
+
+QDate Form1::today() const
+{
+    return services_.clock.now().date();
+}
+
+bool Form1::loadSchedule(qint16 count)
+{
+    return LoadSchedule(state_, count, *this);
+}
+
+void Form1::setPlayMark(bool lit)
+{
+    img_play->setPixmap(lit ? P_b1->pixmap() : Picture1->pixmap());
+}
+
+void Form1::setStopMark(bool lit)
+{
+    img_stop->setPixmap(lit ? P_b2->pixmap() : Picture1->pixmap());
+}
+
+void Form1::setLabel5(const QString &text)
+{
+    setStatus(text);
+}
+
+void Form1::setLabel6(const QString &text)
+{
+    Label6->setText(text);
+    Label6->adjustSize();
+}
+
+void Form1::setLabel8(const QString &text)
+{
+    Label8->setText(text);
+    Label8->adjustSize();
 }
 
 QPoint Form1::CentredPlaceTwips(double screenWidthTwips, double screenHeightTwips)

@@ -65,7 +65,14 @@ int main(int argc, char *argv[])
     struct : SettingsRetry {
         void retryIfFailed() override {} // the settings are in hand
     } settings;
-    PlaybackController controller(*player, state, nplay, settings, PlaybackView{});
+    struct : PlaybackView {
+        void setPlayMark(bool) override {}
+        void setStopMark(bool) override {}
+        void setLabel5(const QString &) override {}
+        void setLabel6(const QString &) override {}
+        void setLabel8(const QString &) override {}
+    } window; // nothing to show: the time is taken from the player's own state
+    PlaybackController controller(*player, state, nplay, settings, window);
 
     QElapsedTimer clock;
     QList<double> times;

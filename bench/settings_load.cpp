@@ -54,15 +54,31 @@ double CpuSeconds()
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
+// A load with every question given up on and nothing shown.
+class QuietLoad final : public SettingsHooks {
+public:
+    explicit QuietLoad(PlayerState &state) : state_(state) {}
+    void setStatus(const QString &) override {}
+    MsgAnswer askMissingField() override { return MsgAnswer::Abort; }
+    bool askUpdate() override { return false; }
+    void openAddress(const QString &) override {}
+    void showNotice(const QString &) override {}
+    QDate today() const override { return QDate(2026, 12, 14); }
+    bool loadSchedule(qint16 n) override { return LoadSchedule(state_, n, *this); }
+
+private:
+    PlayerState &state_;
+};
+
 Run LoadOnce(const QString &path, int count)
 {
-    const ReaderChannels io{[](const QString &) {}, [] { return MsgAnswer::Abort; }};
     Run r;
     {
         PlayerState state;
         state.SettingsFile = path;
         QElapsedTimer t;
         t.start();
+        QuietLoad io(state);
         if (!LoadSchedule(state, qint16(count), io) || state.Schedule.size() != count)
             qFatal("the table did not load");
         r.schedule = t.nsecsElapsed() / 1e9;
@@ -71,10 +87,7 @@ Run LoadOnce(const QString &path, int count)
         PlayerState state;
         state.SettingsFile = path;
         state.CurrentVersion = 1.0;
-        SettingsHooks hooks;
-        hooks.reader = io;
-        hooks.today = [] { return QDate(2026, 12, 14); };
-        hooks.loadSchedule = [&](qint16 n) { return LoadSchedule(state, n, io); };
+        QuietLoad hooks(state);
         QElapsedTimer t;
         const double cpu = CpuSeconds();
         t.start();

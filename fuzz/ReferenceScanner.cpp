@@ -55,33 +55,21 @@ private:
     qsizetype pos_ = 0;
 };
 
-void setStatus(const ReaderChannels &io, const QString &text)
-{
-    if (io.setStatus)
-        io.setStatus(text);
-}
-
-MsgAnswer askQuestion(const ReaderChannels &io)
-{
-    // With no one to ask, the box's default answer.
-    return io.askMissingField ? io.askMissingField() : MsgAnswer::Abort;
-}
-
 } // namespace
 
 QString ReferenceReadSetting(const QString &path, const QString &section, const QString &key,
-                    const ReaderChannels &io)
+                    ReaderChannels &io)
 {
     QByteArray bytes;
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            setStatus(io, SettingsNodeNotFoundText());
+            io.setStatus(SettingsNodeNotFoundText());
             return QString();
         }
         bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            setStatus(io, SettingsNodeNotFoundText());
+            io.setStatus(SettingsNodeNotFoundText());
             return QString();
         }
     } // closed here: the scan below works on the copy in memory
@@ -103,7 +91,7 @@ QString ReferenceReadSetting(const QString &path, const QString &section, const 
         }
         if (name == section) {
             if (in.left() < 2) {
-                setStatus(io, SettingsNodeNotFoundText());
+                io.setStatus(SettingsNodeNotFoundText());
                 return QString();
             }
             in.skip(2);
@@ -132,7 +120,7 @@ QString ReferenceReadSetting(const QString &path, const QString &section, const 
         for (;;) {
             if (in.readLine(value))
                 break;
-            const MsgAnswer a = askQuestion(io);
+            const MsgAnswer a = io.askMissingField();
             if (a == MsgAnswer::Ignore)
                 break;
             if (a != MsgAnswer::Retry)

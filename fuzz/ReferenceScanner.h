@@ -5,4 +5,4 @@
 #include "settings/ReadSetting.h"
 
 QString ReferenceReadSetting(const QString &path, const QString &section, const QString &key,
-                             const ReaderChannels &io);
+                             ReaderChannels &io);

@@ -11,6 +11,40 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace {
+
+// The load as the program wires it, with the person's answers scripted.
+class Hooks final : public SettingsHooks {
+public:
+    Hooks(PlayerState &state, fuzz::AnswerScript &script) : state_(state), script_(script) {}
+    bool scheduleLoaded = false;
+
+    void setStatus(const QString &) override {}
+    MsgAnswer askMissingField() override { return script_.next(); }
+    bool askUpdate() override { return true; }
+    void openAddress(const QString &address) override
+    {
+        if (ServerAddress(address, ServerAddressUse::WebPage).isEmpty())
+            abort();
+    }
+    void showNotice(const QString &) override {}
+    QDate today() const override { return QDate(2026, 12, 14); }
+    bool loadSchedule(qint16 count) override
+    {
+        scheduleLoaded = true;
+        const bool ok = LoadSchedule(state_, count, *this);
+        if (state_.Schedule.size() != std::max<int>(count, 0))
+            abort();
+        return ok;
+    }
+
+private:
+    PlayerState &state_;
+    fuzz::AnswerScript &script_;
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     PlayerState state;
@@ -18,25 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     state.CurrentVersion = 1.0;
     fuzz::AnswerScript script(fuzz::scriptFromTail(data, size, 8));
 
-    SettingsHooks hooks;
-    hooks.reader = ReaderChannels{[](const QString &) {}, [&] { return script.next(); }};
-    hooks.askUpdate = [] { return true; };
-    hooks.openAddress = [](const QString &address) {
-        if (ServerAddress(address, ServerAddressUse::WebPage).isEmpty())
-            abort();
-    };
-    hooks.showNotice = [](const QString &) {};
-    hooks.today = [] { return QDate(2026, 12, 14); };
-    bool scheduleLoaded = false;
-    hooks.loadSchedule = [&](qint16 count) {
-        scheduleLoaded = true;
-        const bool ok = LoadSchedule(state, count, hooks.reader);
-        if (state.Schedule.size() != std::max<int>(count, 0))
-            abort();
-        return ok;
-    };
+    Hooks hooks(state, script);
     const bool complete = LoadSettings(state, hooks);
-    if (complete && !scheduleLoaded)
+    if (complete && !hooks.scheduleLoaded)
         abort();
     return 0;
 }

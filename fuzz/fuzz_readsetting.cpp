@@ -46,7 +46,14 @@ Outcome run(const QList<MsgAnswer> &answers, const QList<QPair<QString, QString>
 {
     Outcome o;
     fuzz::AnswerScript script(answers);
-    const ReaderChannels io{[&](const QString &s) { o.statuses << s; }, [&] { return script.next(); }};
+    struct : ReaderChannels {
+        Outcome *o;
+        fuzz::AnswerScript *script;
+        void setStatus(const QString &s) override { o->statuses << s; }
+        MsgAnswer askMissingField() override { return script->next(); }
+    } io;
+    io.o = &o;
+    io.script = &script;
     read(io, keys, o.values);
     o.asked = script.asked();
     return o;
@@ -64,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::scriptFromTail(data, size, 6),
     };
     for (const auto &answers : scripts) {
-        const Outcome now = run(answers, keys, [&](const ReaderChannels &io, const auto &ks, QStringList &values) {
+        const Outcome now = run(answers, keys, [&](ReaderChannels &io, const auto &ks, QStringList &values) {
             SettingsReader reader(path, io);
             for (const auto &[section, key] : ks)
                 values << reader.read(section, key);
         });
-        const Outcome before = run(answers, keys, [&](const ReaderChannels &io, const auto &ks, QStringList &values) {
+        const Outcome before = run(answers, keys, [&](ReaderChannels &io, const auto &ks, QStringList &values) {
             for (const auto &[section, key] : ks)
                 values << ReferenceReadSetting(path, section, key, io);
         });

@@ -37,13 +37,13 @@ QString FormatElapsed(double seconds)
 }
 
 PlaybackController::PlaybackController(MediaPlayer &A1, PlayerState &state, qint16 &nplay,
-                                       SettingsRetry &settings, PlaybackView view, QObject *parent)
+                                       SettingsRetry &settings, PlaybackView &view, QObject *parent)
     : QObject(parent)
     , m_player(A1)
     , m_state(state)
     , m_nplay(nplay)
     , m_settings(settings)
-    , m_view(std::move(view))
+    , m_view(view)
 {
     m_timer2.setObjectName(QStringLiteral("Timer2"));
     m_timer2.setInterval(100);
@@ -56,18 +56,6 @@ PlaybackController::PlaybackController(MediaPlayer &A1, PlayerState &state, qint
     connect(&m_timer4, &QTimer::timeout, this, &PlaybackController::Timer4_Timer);
     connect(&m_timerbuff, &QTimer::timeout, this, &PlaybackController::Timerbuff_Timer);
     connect(&m_player, &MediaPlayer::PlayStateChange, this, &PlaybackController::A1_PlayStateChange);
-}
-
-void PlaybackController::show(const std::function<void(const QString &)> &label, const QString &text)
-{
-    if (label)
-        label(text);
-}
-
-void PlaybackController::mark(const std::function<void(bool)> &setter, bool lit)
-{
-    if (setter)
-        setter(lit);
 }
 
 // Enabling a timer that already runs leaves its phase alone. The displays'
@@ -125,8 +113,8 @@ void PlaybackController::img_play_MouseDown(int, int, float, float)
     if (m_nplay != 0)
         return;
     m_nplay = 1;
-    mark(m_view.setPlayMark, true);
-    mark(m_view.setStopMark, false);
+    m_view.setPlayMark(true);
+    m_view.setStopMark(false);
     m_settings.retryIfFailed();
     // The address came from the server: anything but a network stream is no stream.
     m_player.setUrl(ServerAddress(m_state.CurrentStreamUrl, ServerAddressUse::Stream));
@@ -137,8 +125,8 @@ void PlaybackController::img_stop_MouseDown(int, int, float, float)
 {
     if (m_nplay != 1)
         return;
-    mark(m_view.setStopMark, true);
-    mark(m_view.setPlayMark, false);
+    m_view.setStopMark(true);
+    m_view.setPlayMark(false);
     m_nplay = 0;
     m_player.stop();
 }
@@ -154,27 +142,27 @@ void PlaybackController::A1_PlayStateChange(int)
 
     if (state() == PlayState::Playing) {
         attempt([&] { enable(m_timer4); });
-        attempt([&] { show(m_view.setLabel6, QStringLiteral("正在播放")); });
+        attempt([&] { m_view.setLabel6(QStringLiteral("正在播放")); });
         attempt([&] { enable(m_timer2); });
         attempt([&] {
             // Without a readable title MediaTitle keeps what it had.
             if (const auto title = m_player.getItemInfo(QStringLiteral("Title")))
                 m_state.MediaTitle = QStringLiteral("标题：") + *title;
         });
-        attempt([&] { show(m_view.setLabel5, m_state.MediaTitle); });
+        attempt([&] { m_view.setLabel5(m_state.MediaTitle); });
     } else if (state() == PlayState::Transitioning) {
-        attempt([&] { show(m_view.setLabel6, QStringLiteral("正在连接")); });
+        attempt([&] { m_view.setLabel6(QStringLiteral("正在连接")); });
     } else if (state() == PlayState::Ready) {
-        attempt([&] { show(m_view.setLabel6, QStringLiteral("准备就绪")); });
+        attempt([&] { m_view.setLabel6(QStringLiteral("准备就绪")); });
     }
     if (state() == PlayState::Stopped)
-        attempt([&] { show(m_view.setLabel6, QStringLiteral("停止")); });
+        attempt([&] { m_view.setLabel6(QStringLiteral("停止")); });
     if (state() == PlayState::Paused)
-        attempt([&] { show(m_view.setLabel6, QStringLiteral("暂停")); });
+        attempt([&] { m_view.setLabel6(QStringLiteral("暂停")); });
     if (state() == PlayState::Waiting)
-        attempt([&] { show(m_view.setLabel6, QStringLiteral("等待")); });
+        attempt([&] { m_view.setLabel6(QStringLiteral("等待")); });
     if (state() == PlayState::Buffering) {
-        attempt([&] { show(m_view.setLabel6, QStringLiteral("缓冲")); });
+        attempt([&] { m_view.setLabel6(QStringLiteral("缓冲")); });
         enable(m_timerbuff);
     } else {
         m_timerbuffEnabled = false;
@@ -184,15 +172,15 @@ void PlaybackController::A1_PlayStateChange(int)
 
 void PlaybackController::Timer2_Timer()
 {
-    show(m_view.setLabel8, FormatElapsed(m_player.currentPosition()));
+    m_view.setLabel8(FormatElapsed(m_player.currentPosition()));
 }
 
 void PlaybackController::Timerbuff_Timer()
 {
-    show(m_view.setLabel6, QStringLiteral("缓冲") + QString::number(m_player.bufferingProgress()) + QLatin1Char('%'));
+    m_view.setLabel6(QStringLiteral("缓冲") + QString::number(m_player.bufferingProgress()) + QLatin1Char('%'));
 }
 
 void PlaybackController::Timer4_Timer()
 {
-    show(m_view.setLabel5, QString::fromLatin1(StationSiteAddress).toUpper());
+    m_view.setLabel5(QString::fromLatin1(StationSiteAddress).toUpper());
 }

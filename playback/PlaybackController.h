@@ -6,17 +6,20 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <functional>
 
 #include "platform/MediaPlayer.h"
 #include "core/PlayerState.h"
 #include "settings/SettingsRetry.h"
 
-// What the controller writes on the main window. Unset entries are skipped.
-struct PlaybackView {
-    std::function<void(bool lit)> setPlayMark;   // img_play: lit play mark (P_b1) or no picture (Picture1)
-    std::function<void(bool lit)> setStopMark;   // img_stop: lit stop mark (P_b2) or no picture
-    std::function<void(const QString &)> setLabel5, setLabel6, setLabel8;
+// What the controller writes on the main window; the window implements it.
+class PlaybackView {
+public:
+    virtual ~PlaybackView() = default;
+    virtual void setPlayMark(bool lit) = 0; // img_play: lit play mark (P_b1) or no picture (Picture1)
+    virtual void setStopMark(bool lit) = 0; // img_stop: lit stop mark (P_b2) or no picture
+    virtual void setLabel5(const QString &text) = 0;
+    virtual void setLabel6(const QString &text) = 0;
+    virtual void setLabel8(const QString &text) = 0;
 };
 
 // Elapsed time as "mm:ss": whole seconds (halves to even), minutes with at
@@ -29,7 +32,7 @@ public:
     // A play request first has `settings` retry a failed fetch (fetch, load and
     // point the guide pane again), so that it plays what the station names now.
     PlaybackController(MediaPlayer &A1, PlayerState &state, qint16 &nplay, SettingsRetry &settings,
-                       PlaybackView view, QObject *parent = nullptr);
+                       PlaybackView &view, QObject *parent = nullptr);
 
     // Requests from the hot spots, the tray menu and channel switching. The
     // arguments are those of a mouse press and are not used.
@@ -58,15 +61,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void show(const std::function<void(const QString &)> &label, const QString &text);
-    void mark(const std::function<void(bool)> &setter, bool lit);
     void enable(QTimer &timer);
 
     MediaPlayer &m_player;
     PlayerState &m_state;
     qint16 &m_nplay;
     SettingsRetry &m_settings;
-    PlaybackView m_view;
+    PlaybackView &m_view;
     QTimer m_timer2;
     QTimer m_timer4;
     QTimer m_timerbuff;

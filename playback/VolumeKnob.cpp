@@ -57,8 +57,8 @@ int KnobLeftForLevel(double level)
     return best;
 }
 
-VolumeKnob::VolumeKnob(MediaPlayer &A1, QWidget &voldot, std::function<int()> formLeftTwips, QObject *parent)
-    : QObject(parent), m_player(A1), m_voldot(voldot), m_formLeftTwips(std::move(formLeftTwips))
+VolumeKnob::VolumeKnob(MediaPlayer &A1, QWidget &voldot, const KnobWindow &form, QObject *parent)
+    : QObject(parent), m_player(A1), m_voldot(voldot), m_form(form)
 {
     m_voldot.installEventFilter(this);
 }
@@ -73,7 +73,7 @@ void VolumeKnob::dragTo(int button, QPoint cursorPos)
     if (button != 1)
         return;
     m_cursorPos = cursorPos;
-    if (const auto left = KnobLeftFor(button, m_cursorPos.x(), m_formLeftTwips()))
+    if (const auto left = KnobLeftFor(button, m_cursorPos.x(), m_form.LeftTwips()))
         moveTo(*left);
 }
 

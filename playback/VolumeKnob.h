@@ -7,7 +7,6 @@
 // could have set.
 #include <QObject>
 #include <QPoint>
-#include <functional>
 #include <optional>
 
 #include "platform/MediaPlayer.h"
@@ -33,14 +32,20 @@ std::optional<int> KnobLeftFor(int button, int cursorX, int formLeftTwips);
 // a volume asked for as a fraction; outside 0..1 it is the track's end.
 int KnobLeftForLevel(double level);
 
+// The window the knob sits on (Form1).
+class KnobWindow {
+public:
+    virtual ~KnobWindow() = default;
+    virtual int LeftTwips() const = 0; // its left edge in twips, asked at each move
+};
+
 // Applies the knob's moves to the knob widget and the player. Installed as an
 // event filter on voldot: a mouse move becomes voldot_MouseMove, a wheel turn
 // one step along the track per notch.
 class VolumeKnob : public QObject {
     Q_OBJECT
 public:
-    // formLeftTwips: Form1's left edge in twips, asked at each move.
-    VolumeKnob(MediaPlayer &A1, QWidget &voldot, std::function<int()> formLeftTwips, QObject *parent = nullptr);
+    VolumeKnob(MediaPlayer &A1, QWidget &voldot, const KnobWindow &form, QObject *parent = nullptr);
 
     // A move with the pointer where the system says it is now.
     void voldot_MouseMove(int button, int shift, float x, float y);
@@ -65,7 +70,7 @@ private:
 
     MediaPlayer &m_player;
     QWidget &m_voldot;
-    std::function<int()> m_formLeftTwips;
+    const KnobWindow &m_form;
     QPoint m_cursorPos;
     int m_wheelRest = 0; // eighths of a degree short of a whole notch
 };

@@ -19,7 +19,7 @@ QString ProgrammeKey(int i, const char *suffix)
 
 } // namespace
 
-bool LoadSchedule(PlayerState &state, qint16 count, const ReaderChannels &io)
+bool LoadSchedule(PlayerState &state, qint16 count, ReaderChannels &io)
 {
     state.Schedule = QVector<ScheduleEntry>(std::max<int>(count, 0));
     // Five keys a programme: the file is decoded once for the whole table.

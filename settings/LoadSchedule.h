@@ -9,4 +9,4 @@
 // state.SettingsFile. False when a time or weekday failed to convert: the load
 // ends there, the entries before keep their values, the rest stay empty, and the
 // table keeps its full size.
-bool LoadSchedule(PlayerState &state, qint16 count, const ReaderChannels &io);
+bool LoadSchedule(PlayerState &state, qint16 count, ReaderChannels &io);

@@ -9,7 +9,7 @@ namespace {
 // from store() is a conversion failure and ends the load.
 class KeyReader {
 public:
-    KeyReader(const PlayerState &state, const SettingsHooks &hooks) : reader_(state.SettingsFile, hooks.reader) {}
+    KeyReader(const PlayerState &state, SettingsHooks &hooks) : reader_(state.SettingsFile, hooks) {}
     QString text(const char *section, const char *key) const
     {
         return reader_.read(QLatin1String(section), QLatin1String(key));
@@ -35,7 +35,7 @@ private:
 
 } // namespace
 
-bool LoadSettings(PlayerState &state, const SettingsHooks &hooks)
+bool LoadSettings(PlayerState &state, SettingsHooks &hooks)
 {
     const KeyReader read(state, hooks);
 
@@ -58,37 +58,29 @@ bool LoadSettings(PlayerState &state, const SettingsHooks &hooks)
     state.CurrentStreamUrl = state.NetStreamUrl;
 
     // No memory of an earlier offer: every load that finds a newer version asks.
-    if (state.LatestVersion > state.CurrentVersion && hooks.askUpdate && hooks.askUpdate()) {
+    if (state.LatestVersion > state.CurrentVersion && hooks.askUpdate()) {
         // The address comes from the server: only a web address is handed on.
-        if (hooks.openAddress && isWebAddress(softDownUrl))
+        if (isWebAddress(softDownUrl))
             hooks.openAddress(softDownUrl);
     }
 
     // The notice of the day, once per text and only on its date. A date with a
     // time of day never equals today's date.
-    const QDate today = hooks.today ? hooks.today() : QDate::currentDate();
+    const QDate today = hooks.today();
     if (state.LastNoticeText != state.NoticeText && state.NoticeDate == QDateTime(today, QTime(0, 0))) {
         // Set before the window shows: showing it may let other events run.
         state.NoticeShowing = true;
         state.PopupAction = state.NoticeUrl;
         state.LastNoticeText = state.NoticeText;
-        if (hooks.showNotice)
-            hooks.showNotice(state.NoticeText);
+        hooks.showNotice(state.NoticeText);
     }
 
-    return hooks.loadSchedule ? hooks.loadSchedule(state.ScheduleCount) : true;
+    return hooks.loadSchedule(state.ScheduleCount);
 }
 
-std::function<bool()> MakeUpdateQuestion(MessageBoxes &boxes)
+bool AskUpdate(MessageBoxes &boxes)
 {
-    return [&boxes] {
-        return boxes.ask(QStringLiteral("已检测到最新版本Lumo网络播放器,是否立刻下载?"), QStringLiteral("Lumo网络电台"),
-                         MsgButtons::OKCancel, MsgIcon::None)
-            == MsgAnswer::OK;
-    };
-}
-
-std::function<void(const QString &)> MakeDownloadedAddressOpener(AddressOpener &opener)
-{
-    return [&opener](const QString &address) { openDownloadedAddress(opener, address); };
+    return boxes.ask(QStringLiteral("已检测到最新版本Lumo网络播放器,是否立刻下载?"), QStringLiteral("Lumo网络电台"),
+                     MsgButtons::OKCancel, MsgIcon::None)
+        == MsgAnswer::OK;
 }

@@ -7,27 +7,23 @@
 #include "settings/ReadSetting.h"
 
 #include <QDate>
-#include <functional>
 
-class AddressOpener;
-
-struct SettingsHooks {
-    ReaderChannels reader;
-    std::function<bool()> askUpdate;                       // modal OK/Cancel update question; true on OK
-    std::function<void(const QString &)> openAddress;       // opens the softdownurl (web addresses only)
-    std::function<void(const QString &text)> showNotice;    // load msgForm if needed, Label1 = text, show it
-    std::function<QDate()> today;                           // the system date
-    std::function<bool(qint16 count)> loadSchedule;         // LoadSchedule; false = a conversion failure; may be empty
+// What a load shows and asks on the windows, and the programme table's part of
+// it; the main window implements it.
+class SettingsHooks : public ReaderChannels {
+public:
+    virtual bool askUpdate() = 0;                         // modal OK/Cancel update question; true on OK
+    virtual void openAddress(const QString &address) = 0; // opens the softdownurl (web addresses only)
+    virtual void showNotice(const QString &text) = 0;     // load msgForm if needed, Label1 = text, show it
+    virtual QDate today() const = 0;                      // the system date
+    virtual bool loadSchedule(qint16 count) = 0;          // LoadSchedule; false = a conversion failure
 };
 
 // Runs the load; false when a conversion failure ended it early (the keys read
 // before it keep their new values, everything after keeps its old one). The
 // caller carries on either way.
-bool LoadSettings(PlayerState &state, const SettingsHooks &hooks);
+bool LoadSettings(PlayerState &state, SettingsHooks &hooks);
 
-// Update question through MessageBoxes: text "已检测到最新版本Lumo网络播放器,是否立刻下载?",
-// title "Lumo网络电台", OK/Cancel, no icon.
-std::function<bool()> MakeUpdateQuestion(MessageBoxes &boxes);
-
-// Opens an address from the settings through the desktop, web addresses only.
-std::function<void(const QString &)> MakeDownloadedAddressOpener(AddressOpener &opener);
+// The update question through MessageBoxes: text "已检测到最新版本Lumo网络播放器,是否立刻下载?",
+// title "Lumo网络电台", OK/Cancel, no icon; true on OK.
+bool AskUpdate(MessageBoxes &boxes);

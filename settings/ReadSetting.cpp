@@ -6,18 +6,6 @@
 
 namespace {
 
-void setStatus(const ReaderChannels &io, const QString &text)
-{
-    if (io.setStatus)
-        io.setStatus(text);
-}
-
-MsgAnswer ask(const ReaderChannels &io)
-{
-    // With no one to ask, the box's default answer.
-    return io.askMissingField ? io.askMissingField() : MsgAnswer::Abort;
-}
-
 // A value as the scan gives it: an empty one is the null string.
 QString valueText(QStringView v)
 {
@@ -148,7 +136,7 @@ struct SettingsReader::Decoded {
     }
 };
 
-SettingsReader::SettingsReader(QString path, ReaderChannels io) : path_(std::move(path)), io_(std::move(io)) {}
+SettingsReader::SettingsReader(QString path, ReaderChannels &io) : path_(std::move(path)), io_(io) {}
 
 SettingsReader::~SettingsReader() = default;
 
@@ -157,12 +145,12 @@ QString SettingsReader::read(const QString &section, const QString &key)
     if (!file_) {
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly)) {
-            setStatus(io_, SettingsNodeNotFoundText());
+            io_.setStatus(SettingsNodeNotFoundText());
             return QString();
         }
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            setStatus(io_, SettingsNodeNotFoundText());
+            io_.setStatus(SettingsNodeNotFoundText());
             return QString();
         }
         file_ = std::make_unique<Decoded>(bytes);
@@ -175,7 +163,7 @@ QString SettingsReader::read(const QString &section, const QString &key)
     if (const auto it = file_->sectionEnd.constFind(section); it != file_->sectionEnd.cend()) {
         start = file_->advance(*it, 2);
         if (start < 0) {
-            setStatus(io_, SettingsNodeNotFoundText());
+            io_.setStatus(SettingsNodeNotFoundText());
             return QString();
         }
     }
@@ -195,7 +183,7 @@ QString SettingsReader::read(const QString &section, const QString &key)
     for (;;) {
         const bool found = (tailKey == key);
         for (;;) {
-            const MsgAnswer a = ask(io_);
+            const MsgAnswer a = io_.askMissingField();
             if (a == MsgAnswer::Ignore)
                 break;
             if (a != MsgAnswer::Retry)
@@ -208,18 +196,13 @@ QString SettingsReader::read(const QString &section, const QString &key)
 }
 
 QString ReadSetting(const QString &path, const QString &section, const QString &key,
-                    const ReaderChannels &io)
+                    ReaderChannels &io)
 {
     return SettingsReader(path, io).read(section, key);
 }
 
-ReaderChannels MakeReaderChannels(MessageBoxes &boxes, std::function<void(const QString &)> setStatus)
+MsgAnswer AskMissingField(MessageBoxes &boxes)
 {
-    ReaderChannels io;
-    io.setStatus = std::move(setStatus);
-    io.askMissingField = [&boxes] {
-        return boxes.ask(QStringLiteral("在文件中没有找到所要查找的字段"), QStringLiteral("错误信息"),
-                         MsgButtons::AbortRetryIgnore, MsgIcon::None);
-    };
-    return io;
+    return boxes.ask(QStringLiteral("在文件中没有找到所要查找的字段"), QStringLiteral("错误信息"),
+                     MsgButtons::AbortRetryIgnore, MsgIcon::None);
 }

@@ -7,12 +7,14 @@
 #include "platform/MessageBox.h"
 
 #include <QString>
-#include <functional>
 #include <memory>
 
-struct ReaderChannels {
-    std::function<void(const QString &)> setStatus;  // caption of Label5 on the main window
-    std::function<MsgAnswer()> askMissingField;       // modal Abort/Retry/Ignore question
+// The reader's two side channels; the main window answers both.
+class ReaderChannels {
+public:
+    virtual ~ReaderChannels() = default;
+    virtual void setStatus(const QString &text) = 0; // caption of Label5 on the main window
+    virtual MsgAnswer askMissingField() = 0;         // modal Abort/Retry/Ignore question
 };
 
 // The reader for the keys of one load. A load reads many keys (five for each
@@ -27,7 +29,7 @@ struct ReaderChannels {
 // than the load it serves.
 class SettingsReader {
 public:
-    SettingsReader(QString path, ReaderChannels io);
+    SettingsReader(QString path, ReaderChannels &io);
     ~SettingsReader();
     SettingsReader(const SettingsReader &) = delete;
     SettingsReader &operator=(const SettingsReader &) = delete;
@@ -39,17 +41,17 @@ public:
 private:
     struct Decoded;
     QString path_;
-    ReaderChannels io_;
+    ReaderChannels &io_;
     std::unique_ptr<Decoded> file_;
 };
 
 // One key read on its own: opens, scans and closes the file.
 QString ReadSetting(const QString &path, const QString &section, const QString &key,
-                    const ReaderChannels &io);
+                    ReaderChannels &io);
 
-// A ReaderChannels that asks through a MessageBoxes (text "在文件中没有找到所要查找的字段",
-// title "错误信息", Abort/Retry/Ignore, no icon) and sets the status through setStatus.
-ReaderChannels MakeReaderChannels(MessageBoxes &boxes, std::function<void(const QString &)> setStatus);
+// The missing-field question through MessageBoxes: text "在文件中没有找到所要查找的字段",
+// title "错误信息", Abort/Retry/Ignore, no icon.
+MsgAnswer AskMissingField(MessageBoxes &boxes);
 
 // Status text for a settings file that cannot be read.
 inline const QString &SettingsNodeNotFoundText()

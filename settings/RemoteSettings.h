@@ -20,7 +20,7 @@ class SettingsView {
 public:
     virtual ~SettingsView() = default;
     virtual void setStatus(const QString &text) = 0;   // Label5
-    virtual SettingsHooks loadHooks() = 0;             // boxes, notice and programme table for one load
+    virtual SettingsHooks &loadHooks() = 0;            // boxes, notice and programme table for a load
     virtual void navigateGuide() = 0;                  // WebBrowser1.Navigate(GuidePageUrl)
 };
 

@@ -18,6 +18,33 @@ bool decodes(const QString &path)
     return !decode.hasError() && file.error() == QFileDevice::NoError;
 }
 
+// A load with no one to show anything to: it notes whether a key or section
+// was missing and gives up on it, as Abort would.
+class DryRun final : public SettingsHooks {
+public:
+    explicit DryRun(PlayerState &state) : state_(state) {}
+    bool missing = false;
+
+    void setStatus(const QString &text) override
+    {
+        if (text == SettingsNodeNotFoundText())
+            missing = true;
+    }
+    MsgAnswer askMissingField() override
+    {
+        missing = true;
+        return MsgAnswer::Abort;
+    }
+    bool askUpdate() override { return false; }
+    void openAddress(const QString &) override {}
+    void showNotice(const QString &) override {}
+    QDate today() const override { return QDate(); }
+    bool loadSchedule(qint16 count) override { return LoadSchedule(state_, count, *this); }
+
+private:
+    PlayerState &state_;
+};
+
 } // namespace
 
 bool IsSettingsFile(const QString &path)
@@ -29,17 +56,6 @@ bool IsSettingsFile(const QString &path)
     // missing key or section by asking, and a bad number ends the load.
     PlayerState scratch;
     scratch.SettingsFile = path;
-    bool missing = false;
-    SettingsHooks quiet;
-    quiet.reader.setStatus = [&missing](const QString &text) {
-        if (text == SettingsNodeNotFoundText())
-            missing = true;
-    };
-    quiet.reader.askMissingField = [&missing] {
-        missing = true;
-        return MsgAnswer::Abort;
-    };
-    quiet.today = [] { return QDate(); };
-    quiet.loadSchedule = [&](qint16 count) { return LoadSchedule(scratch, count, quiet.reader); };
-    return LoadSettings(scratch, quiet) && !missing;
+    DryRun quiet(scratch);
+    return LoadSettings(scratch, quiet) && !quiet.missing;
 }

@@ -10,48 +10,23 @@
 
 #include "tests/support/IcecastStation.h"
 #include "platform/mpv/MpvPlayer.h"
-#include "playback/PlaybackController.h"
 #include "playback/fmenu.h"
+#include "tests/playback/PlaybackRig.h"
 
 namespace {
 constexpr int StartTimeout = 10000;   // connecting, buffering and the first title
 const QString FmTitle = QStringLiteral("调频音乐：午后时光");
 const QString NetTitle = QStringLiteral("网络电台·晨间新闻");
 
-// The main window as far as playback is concerned: its labels, marks and
-// request flags, and a channel button that only remembers its tooltip.
-struct Window : FmenuHost, SettingsRetry {
-    QString label5 = QStringLiteral("Init..ok"), label6, label8 = QStringLiteral("00:00");
-    QStringList label6History;
-    QStringList marks;              // "play on", "stop off", ...
+// The main window behind the channel menu: its play requests go to the
+// controller, and its channel button only remembers its tooltip.
+struct ChannelHost : FmenuHost {
+    explicit ChannelHost(PlaybackController &c) : controller(c) {}
+    PlaybackController &controller;
     QString channelTip;
-    int retries = 0;
-    qint16 nplay = 0;
-    bool SettingsReady = true;
-    std::function<void()> retry;    // what Downloadini + LoadSettings would do
-    PlaybackController *controller = nullptr;
 
-    PlaybackView view()
-    {
-        PlaybackView v;
-        v.setPlayMark = [this](bool lit) { marks << (lit ? "play on" : "play off"); };
-        v.setStopMark = [this](bool lit) { marks << (lit ? "stop on" : "stop off"); };
-        v.setLabel5 = [this](const QString &t) { label5 = t; };
-        v.setLabel6 = [this](const QString &t) { label6 = t; label6History << t; };
-        v.setLabel8 = [this](const QString &t) { label8 = t; };
-        return v;
-    }
-
-    void retryIfFailed() override
-    {
-        if (SettingsReady)
-            return;
-        ++retries;
-        if (retry)
-            retry();
-    }
-    void img_play_MouseDown(int b, int s, float x, float y) override { controller->img_play_MouseDown(b, s, x, y); }
-    void img_stop_MouseDown(int b, int s, float x, float y) override { controller->img_stop_MouseDown(b, s, x, y); }
+    void img_play_MouseDown(int b, int s, float x, float y) override { controller.img_play_MouseDown(b, s, x, y); }
+    void img_stop_MouseDown(int b, int s, float x, float y) override { controller.img_stop_MouseDown(b, s, x, y); }
     void setChannelSkins(const QString &, const QString &) override {}
     void setChannelToolTip(const QString &tip) override { channelTip = tip; }
     void showMainWindow() override {}
@@ -90,10 +65,11 @@ void TstPlaybackStation::initTestCase()
 void TstPlaybackStation::playAndStopRequests()
 {
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
-    Window w;
-    PlayerState state = ps;
+    PlaybackRig rig(A1, ps);
+    PlaybackWindow &w = rig.window;
+    PlayerState &state = rig.state;
+    PlaybackController &c = rig.controller;
     state.CurrentStreamUrl = state.FmStreamUrl;
-    PlaybackController c(A1, state, w.nplay, w, w.view());
 
     // A stop request before any play request is ignored.
     c.img_stop_MouseDown(1, 0, 3, 4);
@@ -147,8 +123,10 @@ void TstPlaybackStation::playAndStopRequests()
 void TstPlaybackStation::settingsFetchedBeforePlaying()
 {
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
-    Window w;
-    PlayerState state = ps;
+    PlaybackRig rig(A1, ps);
+    PlaybackWindow &w = rig.window;
+    PlayerState &state = rig.state;
+    PlaybackController &c = rig.controller;
     state.CurrentStreamUrl = state.FmStreamUrl;
     w.SettingsReady = false;
     // A successful download, then the loader, which always makes the net radio current.
@@ -156,7 +134,6 @@ void TstPlaybackStation::settingsFetchedBeforePlaying()
         w.SettingsReady = true;
         state.CurrentStreamUrl = state.NetStreamUrl;
     };
-    PlaybackController c(A1, state, w.nplay, w, w.view());
 
     c.img_play_MouseDown(0, 0, 0, 0);
     QCOMPARE(w.retries, 1);
@@ -175,22 +152,23 @@ void TstPlaybackStation::settingsFetchedBeforePlaying()
 void TstPlaybackStation::channelSwitchMovesTheListener()
 {
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
-    Window w;
-    PlayerState state = ps;
+    PlaybackRig rig(A1, ps);
+    PlaybackWindow &w = rig.window;
+    PlayerState &state = rig.state;
+    PlaybackController &c = rig.controller;
     state.CurrentStreamUrl = state.NetStreamUrl;
-    PlaybackController c(A1, state, w.nplay, w, w.view());
-    w.controller = &c;
-    fmenu menus(state, w);
+    ChannelHost host(c);
+    fmenu menus(state, host);
 
     // FM chosen while nothing plays: it starts.
     menus.tpgb_Click();
-    QCOMPARE(w.channelTip, QStringLiteral("当前频道:调频广播"));
+    QCOMPARE(host.channelTip, QStringLiteral("当前频道:调频广播"));
     QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::FmMount), 1, StartTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(w.label6, QStringLiteral("正在播放"), StartTimeout);
 
     // Net radio chosen while FM plays: the listener moves.
     menus.wldt_Click();
-    QCOMPARE(w.channelTip, QStringLiteral("当前频道:网络电台"));
+    QCOMPARE(host.channelTip, QStringLiteral("当前频道:网络电台"));
     QCOMPARE(w.nplay, qint16(1));
     QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::NetMount), 1, StartTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::FmMount), 0, StartTimeout);
@@ -277,10 +255,11 @@ void TstPlaybackStation::streamFaults()
     }
 
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
-    Window w;
-    PlayerState state = ps;
+    PlaybackRig rig(A1, ps);
+    PlaybackWindow &w = rig.window;
+    PlayerState &state = rig.state;
+    PlaybackController &c = rig.controller;
     state.CurrentStreamUrl = address;
-    PlaybackController c(A1, state, w.nplay, w, w.view());
 
     c.img_play_MouseDown(0, 0, 0, 0);
     QTRY_COMPARE_WITH_TIMEOUT(w.label6, status, StartTimeout);

@@ -2,32 +2,10 @@
 // the player may report, including ones outside the handled set.
 #include <QtTest>
 
-#include "playback/PlaybackController.h"
+#include "tests/playback/PlaybackRig.h"
 #include "tests/playback/ScriptedPlayer.h"
 
 #include <QWidget>
-
-namespace {
-// The last settings fetch worked: a play request has nothing to retry.
-struct SettingsInHand : SettingsRetry {
-    void retryIfFailed() override {}
-};
-
-// Records what the controller wrote on the window.
-struct Window {
-    QString label5 = QStringLiteral("Init..ok");
-    QString label6 = QStringLiteral("-");
-    QString label8;
-    PlaybackView view()
-    {
-        PlaybackView v;
-        v.setLabel5 = [this](const QString &t) { label5 = t; };
-        v.setLabel6 = [this](const QString &t) { label6 = t; };
-        v.setLabel8 = [this](const QString &t) { label8 = t; };
-        return v;
-    }
-};
-} // namespace
 
 class TstPlaybackStatus : public QObject {
     Q_OBJECT
@@ -77,24 +55,20 @@ void TstPlaybackStatus::everyStateNumber()
 
     ScriptedPlayer A1;
     A1.title = QStringLiteral("晨间新闻");
-    PlayerState ps;
-    qint16 nplay = 0;
-    SettingsInHand ready;
-    Window w;
-    PlaybackController c(A1, ps, nplay, ready, w.view());
+    PlaybackRig rig(A1);
 
     A1.enter(6);
-    QVERIFY(c.Timerbuff()->isActive());
-    QCOMPARE(w.label6, QStringLiteral("缓冲"));
+    QVERIFY(rig.controller.Timerbuff()->isActive());
+    QCOMPARE(rig.window.label6, QStringLiteral("缓冲"));
 
     A1.enter(state);
-    QCOMPARE(w.label6, label6);
-    QCOMPARE(c.Timerbuff()->isActive(), buffering);
-    QCOMPARE(c.Timer2()->isActive(), playing);
-    QCOMPARE(c.Timer4()->isActive(), playing);
-    QCOMPARE(ps.MediaTitle, playing ? QStringLiteral("标题：晨间新闻") : QString());
-    QCOMPARE(w.label5, playing ? QStringLiteral("标题：晨间新闻") : QStringLiteral("Init..ok"));
-    QCOMPARE(nplay, qint16(0)); // the player's own changes never touch the request flag
+    QCOMPARE(rig.window.label6, label6);
+    QCOMPARE(rig.controller.Timerbuff()->isActive(), buffering);
+    QCOMPARE(rig.controller.Timer2()->isActive(), playing);
+    QCOMPARE(rig.controller.Timer4()->isActive(), playing);
+    QCOMPARE(rig.state.MediaTitle, playing ? QStringLiteral("标题：晨间新闻") : QString());
+    QCOMPARE(rig.window.label5, playing ? QStringLiteral("标题：晨间新闻") : QStringLiteral("Init..ok"));
+    QCOMPARE(rig.window.nplay, qint16(0)); // the player's own changes never touch the request flag
 }
 
 void TstPlaybackStatus::unreadableTitleKeepsThePreviousOne_data()
@@ -108,66 +82,58 @@ void TstPlaybackStatus::unreadableTitleKeepsThePreviousOne()
 {
     QFETCH(bool, throws);
     ScriptedPlayer A1;
-    PlayerState ps;
-    qint16 nplay = 0;
-    SettingsInHand ready;
-    Window w;
-    PlaybackController c(A1, ps, nplay, ready, w.view());
+    PlaybackRig rig(A1);
 
     A1.title = QStringLiteral("旧节目");
     A1.enter(3);
-    QCOMPARE(w.label5, QStringLiteral("标题：旧节目"));
+    QCOMPARE(rig.window.label5, QStringLiteral("标题：旧节目"));
 
-    w.label5 = QStringLiteral("HTTP://LUMO.EXAMPLE/");
+    rig.window.label5 = QStringLiteral("HTTP://LUMO.EXAMPLE/");
     A1.title.reset();
     A1.titleThrows = throws;
     A1.enter(3);
     // The handler went on past the failed read: status, timers and Label5 still follow.
-    QCOMPARE(ps.MediaTitle, QStringLiteral("标题：旧节目"));
-    QCOMPARE(w.label5, QStringLiteral("标题：旧节目"));
-    QCOMPARE(w.label6, QStringLiteral("正在播放"));
-    QVERIFY(c.Timer2()->isActive());
-    QVERIFY(c.Timer4()->isActive());
+    QCOMPARE(rig.state.MediaTitle, QStringLiteral("标题：旧节目"));
+    QCOMPARE(rig.window.label5, QStringLiteral("标题：旧节目"));
+    QCOMPARE(rig.window.label6, QStringLiteral("正在播放"));
+    QVERIFY(rig.controller.Timer2()->isActive());
+    QVERIFY(rig.controller.Timer4()->isActive());
 
     // An empty title is a title.
     A1.titleThrows = false;
     A1.title = QString();
     A1.enter(3);
-    QCOMPARE(w.label5, QStringLiteral("标题："));
+    QCOMPARE(rig.window.label5, QStringLiteral("标题："));
 }
 
 void TstPlaybackStatus::idleUntilFirstPlaying()
 {
     ScriptedPlayer A1;
-    PlayerState ps;
-    qint16 nplay = 0;
-    SettingsInHand ready;
-    Window w;
-    PlaybackController c(A1, ps, nplay, ready, w.view());
-    QCOMPARE(c.Timer2()->objectName(), QStringLiteral("Timer2"));
-    QCOMPARE(c.Timer2()->interval(), 100);
-    QCOMPARE(c.Timer4()->objectName(), QStringLiteral("Timer4"));
-    QCOMPARE(c.Timer4()->interval(), 3500);
-    QCOMPARE(c.Timerbuff()->objectName(), QStringLiteral("Timerbuff"));
-    QCOMPARE(c.Timerbuff()->interval(), 10);
+    PlaybackRig rig(A1);
+    QCOMPARE(rig.controller.Timer2()->objectName(), QStringLiteral("Timer2"));
+    QCOMPARE(rig.controller.Timer2()->interval(), 100);
+    QCOMPARE(rig.controller.Timer4()->objectName(), QStringLiteral("Timer4"));
+    QCOMPARE(rig.controller.Timer4()->interval(), 3500);
+    QCOMPARE(rig.controller.Timerbuff()->objectName(), QStringLiteral("Timerbuff"));
+    QCOMPARE(rig.controller.Timerbuff()->interval(), 10);
 
     for (int s : {9, 10, 1, 7, 8})
         A1.enter(s);
-    QVERIFY(!c.Timer2()->isActive());
-    QVERIFY(!c.Timer4()->isActive());
-    QVERIFY(!c.Timerbuff()->isActive());
-    QCOMPARE(w.label5, QStringLiteral("Init..ok"));
+    QVERIFY(!rig.controller.Timer2()->isActive());
+    QVERIFY(!rig.controller.Timer4()->isActive());
+    QVERIFY(!rig.controller.Timerbuff()->isActive());
+    QCOMPARE(rig.window.label5, QStringLiteral("Init..ok"));
 
     // Once playing has been seen, the elapsed time and the information line
     // keep running through stops and failures.
     A1.enter(3);
     for (int s : {1, 8, 10})
         A1.enter(s);
-    QVERIFY(c.Timer2()->isActive());
-    QVERIFY(c.Timer4()->isActive());
+    QVERIFY(rig.controller.Timer2()->isActive());
+    QVERIFY(rig.controller.Timer4()->isActive());
 
     A1.position = 75.2;
-    QTRY_COMPARE_WITH_TIMEOUT(w.label8, QStringLiteral("01:15"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.label8, QStringLiteral("01:15"), 2000);
 }
 
 void TstPlaybackStatus::formatElapsed_data()
@@ -205,29 +171,21 @@ void TstPlaybackStatus::bufferingPercentage()
     QFETCH(int, progress);
     QFETCH(QString, text);
     ScriptedPlayer A1;
-    PlayerState ps;
-    qint16 nplay = 0;
-    SettingsInHand ready;
-    Window w;
-    PlaybackController c(A1, ps, nplay, ready, w.view());
+    PlaybackRig rig(A1);
     A1.buffering = progress;
     A1.enter(6);
-    QCOMPARE(w.label6, QStringLiteral("缓冲"));
-    QTRY_COMPARE_WITH_TIMEOUT(w.label6, text, 1000);
+    QCOMPARE(rig.window.label6, QStringLiteral("缓冲"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.label6, text, 1000);
     A1.enter(3);
-    QVERIFY(!c.Timerbuff()->isActive());
+    QVERIFY(!rig.controller.Timerbuff()->isActive());
 }
 
 void TstPlaybackStatus::informationLineShowsSiteInCapitals()
 {
     ScriptedPlayer A1;
-    PlayerState ps;
-    qint16 nplay = 0;
-    SettingsInHand ready;
-    Window w;
-    PlaybackController c(A1, ps, nplay, ready, w.view());
-    c.Timer4_Timer();
-    QCOMPARE(w.label5, QStringLiteral("HTTP://LUMO.EXAMPLE/"));
+    PlaybackRig rig(A1);
+    rig.controller.Timer4_Timer();
+    QCOMPARE(rig.window.label5, QStringLiteral("HTTP://LUMO.EXAMPLE/"));
 }
 
 // Hidden, the window's elapsed time and buffering percentage are not read;
@@ -235,11 +193,9 @@ void TstPlaybackStatus::informationLineShowsSiteInCapitals()
 void TstPlaybackStatus::displaysRestWhileTheWindowIsHidden()
 {
     ScriptedPlayer A1;
-    PlayerState ps;
-    qint16 nplay = 0;
-    SettingsInHand ready;
-    Window w;
-    PlaybackController c(A1, ps, nplay, ready, w.view());
+    PlaybackRig rig(A1);
+    PlaybackController &c = rig.controller;
+    PlaybackWindow &w = rig.window;
     QWidget window;
     c.followDisplay(&window); // not shown yet
     A1.position = 75.2;
@@ -250,7 +206,7 @@ void TstPlaybackStatus::displaysRestWhileTheWindowIsHidden()
     QVERIFY(!c.Timerbuff()->isActive());
     QVERIFY(c.Timer4()->isActive()); // the information line is not the window's alone
     QCOMPARE(w.label6, QStringLiteral("缓冲"));
-    QVERIFY(w.label8.isEmpty());
+    QCOMPARE(w.label8, QStringLiteral("-")); // untouched
 
     window.show();
     QVERIFY(c.Timer2()->isActive());

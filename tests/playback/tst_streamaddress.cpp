@@ -9,7 +9,7 @@
 
 #include "tests/support/IcecastStation.h"
 #include "platform/mpv/MpvPlayer.h"
-#include "playback/PlaybackController.h"
+#include "tests/playback/PlaybackRig.h"
 
 class TstStreamAddress : public QObject {
     Q_OBJECT
@@ -39,21 +39,16 @@ void TstStreamAddress::localAddressesNeverReachThePlayer()
     close(ends[1]);
 
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
-    qint16 nplay = 0;
-    struct : SettingsRetry {
-        void retryIfFailed() override {} // the settings are in hand
-    } settingsReady;
-    QString label6;
-    PlaybackView view;
-    view.setLabel6 = [&](const QString &t) { label6 = t; };
-    PlayerState state;
-    PlaybackController c(A1, state, nplay, settingsReady, view);
+    PlaybackRig rig(A1);
+    PlayerState &state = rig.state;
+    PlaybackController &c = rig.controller;
+    const QString &label6 = rig.window.label6;
 
     state.CurrentStreamUrl = scheme + QString::number(ends[0]);
     c.img_play_MouseDown(0, 0, 0, 0);
     const QString handedOn = A1.url();
     // Handed an address, the player opens it and reports what came of it.
-    QTRY_VERIFY_WITH_TIMEOUT(handedOn.isEmpty() || (!label6.isEmpty() && label6 != QStringLiteral("正在连接")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(handedOn.isEmpty() || (label6 != QStringLiteral("-") && label6 != QStringLiteral("正在连接")), 15000);
     c.img_stop_MouseDown(0, 0, 0, 0);
 
     // The player works through its commands in order: once a real stream

@@ -59,14 +59,17 @@ class TstSchedule : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
-    int questions_ = 0;
-    QStringList statuses_;
-
-    ReaderChannels channels()
-    {
-        return {[this](const QString &s) { statuses_.append(s); },
-                [this] { ++questions_; return MsgAnswer::Abort; }};
-    }
+    // The reader's channels: statuses noted, every question given up on.
+    struct Channels final : ReaderChannels {
+        int questions = 0;
+        QStringList statuses;
+        void setStatus(const QString &s) override { statuses.append(s); }
+        MsgAnswer askMissingField() override
+        {
+            ++questions;
+            return MsgAnswer::Abort;
+        }
+    } channels_;
 
     QString writeSettings(const QByteArray &bytes)
     {
@@ -81,8 +84,8 @@ class TstSchedule : public QObject {
 private slots:
     void init()
     {
-        questions_ = 0;
-        statuses_.clear();
+        channels_.questions = 0;
+        channels_.statuses.clear();
     }
 
     void announcementText()
@@ -148,23 +151,23 @@ private slots:
         PlayerState state;
         state.SettingsFile = writeSettings(file);
         state.Schedule = {Entry(QStringLiteral("4|01:00:00|02:00:00|old|old"))}; // from an earlier load
-        QCOMPARE(LoadSchedule(state, static_cast<qint16>(count), channels()), ok);
+        QCOMPARE(LoadSchedule(state, static_cast<qint16>(count), channels_), ok);
         QStringList got;
         for (const ScheduleEntry &e : std::as_const(state.Schedule))
             got.append(Describe(e));
         QCOMPARE(got, entries);
-        QCOMPARE(questions_, questions);
-        QVERIFY(statuses_.isEmpty());
+        QCOMPARE(channels_.questions, questions);
+        QVERIFY(channels_.statuses.isEmpty());
     }
 
     void loadScheduleWithoutFile()
     {
         PlayerState state;
         state.SettingsFile = dir_.filePath(QStringLiteral("absent.kk"));
-        QVERIFY(!LoadSchedule(state, 2, channels())); // empty start time
+        QVERIFY(!LoadSchedule(state, 2, channels_)); // empty start time
         QCOMPARE(state.Schedule.size(), 2);
-        QCOMPARE(questions_, 0);
-        QVERIFY(!statuses_.isEmpty());
+        QCOMPARE(channels_.questions, 0);
+        QVERIFY(!channels_.statuses.isEmpty());
     }
 
     // Each row is one run: ticks at the given times against a fresh state; the
@@ -290,7 +293,7 @@ private slots:
         PlayerState state;
         state.SettingsFile = testsupport::sourcePath(QStringLiteral("tests/schedule/fixtures/weekly.kk"));
         state.ScheduleCount = 2;
-        QVERIFY(LoadSchedule(state, state.ScheduleCount, channels()));
+        QVERIFY(LoadSchedule(state, state.ScheduleCount, channels_));
         QStringList shown;
         const auto show = [&](const QString &text) { shown.append(text); };
         for (QDateTime t = At("2026-12-14 07:59:56"); t <= At("2026-12-14 10:00:30"); t = t.addSecs(9))
@@ -298,7 +301,7 @@ private slots:
         QCOMPARE(shown, QStringList{
                             QStringLiteral("由  Presenter A  为您主持的 Morning Music 节目已经开始了，快快去收听吧！")});
         QCOMPARE(state.PopupAction, QStringLiteral("play"));
-        QCOMPARE(questions_, 0);
+        QCOMPARE(channels_.questions, 0);
     }
 };
 

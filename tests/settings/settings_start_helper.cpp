@@ -4,6 +4,7 @@
 // first fetch and its status) and prints the status line.
 #include "platform/CurlDownloader.h"
 #include "settings/RemoteSettings.h"
+#include "tests/settings/QuietLoad.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -11,7 +12,8 @@
 namespace {
 struct Console : SettingsView {
     void setStatus(const QString &text) override { std::printf("%s\n", text.toUtf8().constData()); }
-    SettingsHooks loadHooks() override { return {}; }
+    QuietLoad load;
+    SettingsHooks &loadHooks() override { return load; }
     void navigateGuide() override {}
 };
 } // namespace

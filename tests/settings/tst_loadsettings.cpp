@@ -1,5 +1,6 @@
 // The settings load over real settings files: what lands in PlayerState, where
 // a failed conversion stops it, the update offer and the notice of the day.
+#include "platform/AddressOpener.h"
 #include "settings/LoadSettings.h"
 #include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -54,7 +55,7 @@ PlayerState previousState(const QString &file)
     return s;
 }
 
-struct Recorder {
+struct Recorder final : SettingsHooks {
     int updateAsked = 0;
     bool updateAnswer = false;
     QStringList opened;
@@ -67,21 +68,29 @@ struct Recorder {
     QString popupActionAtShow;
     bool noticeShowingAtShow = false;
 
-    SettingsHooks hooks()
+    void setStatus(const QString &t) override { status << t; }
+    MsgAnswer askMissingField() override
     {
-        SettingsHooks h;
-        h.reader.setStatus = [this](const QString &t) { status << t; };
-        h.reader.askMissingField = [this] { ++fieldAsked; return MsgAnswer::Abort; };
-        h.askUpdate = [this] { ++updateAsked; return updateAnswer; };
-        h.openAddress = [this](const QString &a) { opened << a; };
-        h.showNotice = [this](const QString &t) {
-            notices << t;
-            popupActionAtShow = state->PopupAction;
-            noticeShowingAtShow = state->NoticeShowing;
-        };
-        h.today = [] { return Today; };
-        h.loadSchedule = [this](qint16 n) { scheduleCalls << n; return scheduleResult; };
-        return h;
+        ++fieldAsked;
+        return MsgAnswer::Abort;
+    }
+    bool askUpdate() override
+    {
+        ++updateAsked;
+        return updateAnswer;
+    }
+    void openAddress(const QString &a) override { opened << a; }
+    void showNotice(const QString &t) override
+    {
+        notices << t;
+        popupActionAtShow = state->PopupAction;
+        noticeShowingAtShow = state->NoticeShowing;
+    }
+    QDate today() const override { return Today; }
+    bool loadSchedule(qint16 n) override
+    {
+        scheduleCalls << n;
+        return scheduleResult;
     }
 };
 
@@ -128,7 +137,7 @@ void TstLoadSettings::everyKeyStored()
     s.CurrentStreamUrl = QStringLiteral("mms://stream.example.com/fm"); // the user chose FM
     Recorder r;
     r.state = &s;
-    QVERIFY(LoadSettings(s, r.hooks()));
+    QVERIFY(LoadSettings(s, r));
     QCOMPARE(s.FmStreamUrl, QStringLiteral("mms://stream.example.com/fm"));
     QCOMPARE(s.NetStreamUrl, QStringLiteral("mms://stream.example.com/net"));
     QCOMPARE(s.GuidePageUrl, QStringLiteral("http://guide.example.com/index.htm"));
@@ -173,7 +182,7 @@ void TstLoadSettings::failedConversionStopsTheLoad()
     Recorder r;
     r.state = &s;
     r.updateAnswer = true;
-    QVERIFY(!LoadSettings(s, r.hooks()));
+    QVERIFY(!LoadSettings(s, r));
     QCOMPARE(r.fieldAsked, fieldAsked);
 
     // Keys are read in the server's order: those before the failure are
@@ -237,7 +246,7 @@ void TstLoadSettings::updateOffer()
     Recorder r;
     r.state = &s;
     r.updateAnswer = answer;
-    QVERIFY(LoadSettings(s, r.hooks()));
+    QVERIFY(LoadSettings(s, r));
     QCOMPARE(r.updateAsked, asked);
     QCOMPARE(r.opened, opened);
 }
@@ -248,9 +257,9 @@ void TstLoadSettings::updateOfferedAtEveryLoad()
     PlayerState s = previousState(file());
     Recorder r;
     r.state = &s;
-    LoadSettings(s, r.hooks());
-    LoadSettings(s, r.hooks());
-    LoadSettings(s, r.hooks());
+    LoadSettings(s, r);
+    LoadSettings(s, r);
+    LoadSettings(s, r);
     QCOMPARE(r.updateAsked, 3);
 }
 
@@ -290,7 +299,7 @@ void TstLoadSettings::noticeOfTheDay()
     s.PopupAction = QStringLiteral("play");
     Recorder r;
     r.state = &s;
-    QVERIFY(LoadSettings(s, r.hooks()));
+    QVERIFY(LoadSettings(s, r));
     const QString text = QString::fromLatin1(notice);
     QCOMPARE(r.notices, shown ? QStringList{text} : QStringList());
     QCOMPARE(s.NoticeShowing, shown);
@@ -309,14 +318,14 @@ void TstLoadSettings::noticeShownOncePerText()
     r.state = &s;
     // Hourly reloads on the notice's date: once per text.
     write(with(standardValues(), "notice", "First"));
-    LoadSettings(s, r.hooks());
+    LoadSettings(s, r);
     s.NoticeShowing = false; // the pop-up closed
-    LoadSettings(s, r.hooks());
+    LoadSettings(s, r);
     write(with(standardValues(), "notice", "Second"));
-    LoadSettings(s, r.hooks());
-    LoadSettings(s, r.hooks());
+    LoadSettings(s, r);
+    LoadSettings(s, r);
     write(with(standardValues(), "notice", "First"));
-    LoadSettings(s, r.hooks());
+    LoadSettings(s, r);
     QCOMPARE(r.notices, (QStringList{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("First")}));
 }
 
@@ -343,22 +352,16 @@ void TstLoadSettings::scheduleCountAndResult()
     Recorder r;
     r.state = &s;
     r.scheduleResult = scheduleResult;
-    QCOMPARE(LoadSettings(s, r.hooks()), result);
+    QCOMPARE(LoadSettings(s, r), result);
     QCOMPARE(r.scheduleCalls, QList<qint16>{count});
-
-    // Without a schedule hook the load still completes.
-    SettingsHooks h = r.hooks();
-    h.loadSchedule = nullptr;
-    QVERIFY(LoadSettings(s, h));
 }
 
 void TstLoadSettings::boxesAndOpener()
 {
     ScriptedMessageBoxes boxes;
     boxes.answers = {MsgAnswer::OK, MsgAnswer::Cancel};
-    const auto ask = MakeUpdateQuestion(boxes);
-    QCOMPARE(ask(), true);
-    QCOMPARE(ask(), false);
+    QCOMPARE(AskUpdate(boxes), true);
+    QCOMPARE(AskUpdate(boxes), false);
     QCOMPARE(boxes.asked.size(), 2);
     QCOMPARE(boxes.asked[0].text, QStringLiteral("已检测到最新版本Lumo网络播放器,是否立刻下载?"));
     QCOMPARE(boxes.asked[0].title, QStringLiteral("Lumo网络电台"));
@@ -366,9 +369,8 @@ void TstLoadSettings::boxesAndOpener()
     QCOMPARE(boxes.asked[0].icon, MsgIcon::None);
 
     RecordingOpener opener;
-    const auto open = MakeDownloadedAddressOpener(opener);
-    open(QStringLiteral("file:///etc/passwd"));
-    open(QStringLiteral("http://dl.example.com/a.exe"));
+    openDownloadedAddress(opener, QStringLiteral("file:///etc/passwd"));
+    openDownloadedAddress(opener, QStringLiteral("http://dl.example.com/a.exe"));
     QCOMPARE(opener.opened, QStringList{QStringLiteral("http://dl.example.com/a.exe")});
 }
 

@@ -9,6 +9,17 @@
 
 using Answers = QList<MsgAnswer>;
 
+namespace {
+// The reader's channels: the statuses it set, and the question answered by `ask`.
+struct Channels final : ReaderChannels {
+    explicit Channels(std::function<MsgAnswer()> answer) : ask(std::move(answer)) {}
+    QStringList statuses;
+    std::function<MsgAnswer()> ask;
+    void setStatus(const QString &text) override { statuses << text; }
+    MsgAnswer askMissingField() override { return ask(); }
+};
+} // namespace
+
 class TstReadSetting : public QObject {
     Q_OBJECT
 
@@ -124,21 +135,18 @@ void TstReadSetting::lookup()
     QFETCH(QString, status);
 
     int askedCount = 0;
-    QString statusText;
-    ReaderChannels io;
-    io.setStatus = [&](const QString &t) { statusText = t; };
-    io.askMissingField = [&] {
+    Channels io([&] {
         ++askedCount;
         // A reader that keeps asking after the script ran out is a fault; end it.
         if (askedCount > answers.size() || askedCount > 20)
             return MsgAnswer::Abort;
         return answers.at(askedCount - 1);
-    };
+    });
 
     const QString value = ReadSetting(fixture(file), section, key, io);
     QCOMPARE(value, expected);
     QCOMPARE(askedCount, asked);
-    QCOMPARE(statusText, status);
+    QCOMPARE(io.statuses, status.isEmpty() ? QStringList() : QStringList{status});
 }
 
 void TstReadSetting::unreadableFile_data()
@@ -152,10 +160,9 @@ void TstReadSetting::unreadableFile()
 {
     QFETCH(QString, path);
     int askedCount = 0;
-    QStringList statuses;
-    ReaderChannels io{[&](const QString &t) { statuses << t; }, [&] { ++askedCount; return MsgAnswer::Abort; }};
+    Channels io([&] { ++askedCount; return MsgAnswer::Abort; });
     QCOMPARE(ReadSetting(path, QStringLiteral("config"), QStringLiteral("url"), io), QString());
-    QCOMPARE(statuses, QStringList{QStringLiteral("配置文件节点未找到")});
+    QCOMPARE(io.statuses, QStringList{QStringLiteral("配置文件节点未找到")});
     QCOMPARE(askedCount, 0);
 }
 
@@ -163,8 +170,7 @@ void TstReadSetting::questionThroughMessageBoxes()
 {
     ScriptedMessageBoxes boxes;
     boxes.answers = {MsgAnswer::Retry, MsgAnswer::Abort};
-    QString status;
-    const ReaderChannels io = MakeReaderChannels(boxes, [&](const QString &t) { status = t; });
+    Channels io([&] { return AskMissingField(boxes); });
     QCOMPARE(ReadSetting(fixture(QStringLiteral("basic.kk")), QStringLiteral("config"), QStringLiteral("nokey"), io),
              QString());
     QCOMPARE(boxes.asked.size(), 2);
@@ -175,7 +181,7 @@ void TstReadSetting::questionThroughMessageBoxes()
         QCOMPARE(a.icon, MsgIcon::None);
     }
     ReadSetting(QStringLiteral("/nonexistent/x.kk"), QStringLiteral("config"), QStringLiteral("url"), io);
-    QCOMPARE(status, QStringLiteral("配置文件节点未找到"));
+    QCOMPARE(io.statuses, QStringList{QStringLiteral("配置文件节点未找到")});
     QCOMPARE(boxes.asked.size(), 2);
 }
 
@@ -214,11 +220,11 @@ void TstReadSetting::oneReaderForManyKeys()
     QFETCH(int, asked);
 
     int askedCount = 0;
-    SettingsReader reader(fixture(file), ReaderChannels{{}, [&] {
-                                              ++askedCount;
-                                              return askedCount <= answers.size() ? answers.at(askedCount - 1)
-                                                                                  : MsgAnswer::Abort;
-                                          }});
+    Channels io([&] {
+        ++askedCount;
+        return askedCount <= answers.size() ? answers.at(askedCount - 1) : MsgAnswer::Abort;
+    });
+    SettingsReader reader(fixture(file), io);
     QStringList got;
     for (const QString &lookup : lookups)
         got << reader.read(lookup.section(QLatin1Char('/'), 0, 0), lookup.section(QLatin1Char('/'), 1));
@@ -256,11 +262,12 @@ void TstReadSetting::fileReplacedUnderTheQuestion()
     write("[config]\r\nurl=http://old.example.com/\r\n");
 
     int askedCount = 0;
-    SettingsReader reader(path, ReaderChannels{{}, [&] {
-                                     if (++askedCount == 1)
-                                         write("[config]\r\nurl=http://new.example.com/\r\nnotice=new\r\n");
-                                     return askedCount <= answers.size() ? answers.at(askedCount - 1) : MsgAnswer::Abort;
-                                 }});
+    Channels io([&] {
+        if (++askedCount == 1)
+            write("[config]\r\nurl=http://new.example.com/\r\nnotice=new\r\n");
+        return askedCount <= answers.size() ? answers.at(askedCount - 1) : MsgAnswer::Abort;
+    });
+    SettingsReader reader(path, io);
     QCOMPARE(reader.read(QStringLiteral("config"), QStringLiteral("url")), QStringLiteral("http://old.example.com/"));
     QCOMPARE(reader.read(QStringLiteral("config"), QStringLiteral("notice")), missing);
     QCOMPARE(askedCount, asked);

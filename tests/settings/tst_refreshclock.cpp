@@ -4,6 +4,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "settings/RefreshClock.h"
+#include "tests/settings/QuietLoad.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -56,13 +57,14 @@ struct Harness : SettingsView, ProgrammeCheck {
     explicit Harness(LoopbackHttpServer &s) : server(s) { state.SettingsFile = settings.file(); }
 
     void setStatus(const QString &) override {}
-    SettingsHooks loadHooks() override
+    SettingsHooks &loadHooks() override
     {
         log << QStringLiteral("load");
         if (duringLoad)
             duringLoad();
-        return SettingsHooks{};
+        return load;
     }
+    QuietLoad load;
     void navigateGuide() override { log << QStringLiteral("navigate"); }
     bool noticeShowing() const override { return noticeUp; }
     void checkSchedule() override { log << QStringLiteral("check"); }

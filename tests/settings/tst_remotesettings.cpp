@@ -3,6 +3,7 @@
 #include "platform/CurlDownloader.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "settings/RemoteSettings.h"
+#include "tests/settings/QuietLoad.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -40,7 +41,8 @@ QStringList folderEntries(const QString &path)
 struct Quiet : SettingsView {
     QStringList status;
     void setStatus(const QString &text) override { status << text; }
-    SettingsHooks loadHooks() override { return {}; }
+    QuietLoad load;
+    SettingsHooks &loadHooks() override { return load; }
     void navigateGuide() override {}
 };
 

@@ -6,6 +6,7 @@
 #include "platform/CurlDownloader.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "settings/RemoteSettings.h"
+#include "tests/settings/QuietLoad.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -32,7 +33,8 @@ constexpr int Bound = 1500;
 struct Window : SettingsView {
     QString label5 = QStringLiteral("信息");
     void setStatus(const QString &text) override { label5 = text; }
-    SettingsHooks loadHooks() override { return {}; }
+    QuietLoad load;
+    SettingsHooks &loadHooks() override { return load; }
     void navigateGuide() override {}
 };
 

@@ -55,7 +55,7 @@ int openFiles()
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
-struct Player : SettingsView, ProgrammeCheck {
+struct Player : SettingsView, SettingsHooks, ProgrammeCheck {
     FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(0, 0, 5))};
     PlayerState state;
     int announcements = 0;
@@ -63,16 +63,13 @@ struct Player : SettingsView, ProgrammeCheck {
     QString label5;
 
     void setStatus(const QString &text) override { label5 = text; }
-    SettingsHooks loadHooks() override
-    {
-        SettingsHooks hooks;
-        hooks.reader.setStatus = [this](const QString &text) { label5 = text; };
-        hooks.reader.askMissingField = [] { return MsgAnswer::Ignore; };
-        hooks.showNotice = [this](const QString &) { ++notices; };
-        hooks.today = [this] { return clock.now().date(); };
-        hooks.loadSchedule = [this, reader = hooks.reader](qint16 count) { return LoadSchedule(state, count, reader); };
-        return hooks;
-    }
+    SettingsHooks &loadHooks() override { return *this; }
+    MsgAnswer askMissingField() override { return MsgAnswer::Ignore; }
+    bool askUpdate() override { return false; }
+    void openAddress(const QString &) override {}
+    void showNotice(const QString &) override { ++notices; }
+    QDate today() const override { return clock.now().date(); }
+    bool loadSchedule(qint16 count) override { return LoadSchedule(state, count, *this); }
     void navigateGuide() override {}
     bool noticeShowing() const override { return false; }
     void checkSchedule() override
