@@ -218,8 +218,12 @@ private slots:
         QFETCH(QList<int>, announced);
 
         PlayerState state;
-        for (const QString &desc : table)
-            state.Schedule.append(Entry(desc));
+        for (const QString &desc : table) {
+            // Each entry named by its place in the table, so the text shows which one was announced.
+            ScheduleEntry e = Entry(desc);
+            e.ProgrammeName = QStringLiteral("第%1档").arg(state.Schedule.size() + 1);
+            state.Schedule.append(e);
+        }
         state.ScheduleCount = static_cast<qint16>(state.Schedule.size());
 
         QList<int> got;
@@ -235,8 +239,8 @@ private slots:
                 got.append(0);
                 continue;
             }
-            const ScheduleEntry &e = state.Schedule.at(state.LastScheduleIndex - 1);
-            QCOMPARE(shown.first(), AnnouncementText(e.Presenter, e.ProgrammeName));
+            QCOMPARE(shown.first(),
+                     QStringLiteral("由  N  为您主持的 第%1档 节目已经开始了，快快去收听吧！").arg(state.LastScheduleIndex));
             QCOMPARE(actionWhenShown, QStringLiteral("play"));
             got.append(state.LastScheduleIndex);
         }

@@ -31,6 +31,8 @@ void TstForm2::centredPosition_data()
     QTest::newRow("1024x768") << QSize(1024, 768) << QPoint(363, 194);
     // 800: 3772.5 -> 3772 -> 251.47 -> 251; 600: 1650 -> 110
     QTest::newRow("800x600") << QSize(800, 600) << QPoint(251, 110);
+    // 800 wide as above; 800 high: (12000 - 5700) / 2 = 3150 -> 210
+    QTest::newRow("800x800") << QSize(800, 800) << QPoint(251, 210);
     // 1280: 7372.5 -> 7372 -> 491.47 -> 491; 1024: 4830 -> 322
     QTest::newRow("1280x1024") << QSize(1280, 1024) << QPoint(491, 322);
     // 1025: 5460 -> 364 exactly; 769: 2917.5 -> 2918 -> 194.53 -> 195
@@ -57,8 +59,9 @@ void TstForm2::loadCentresItHidden()
     QCOMPARE(form->size(), QSize(297, 380));
     QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(form->isWindow());
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(form->pos(), screen.topLeft() + Form2::CentredPosition(screen.size()));
+    // The headless test screen is 800x800 (the "800x800" row of centredPosition).
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800));
+    QCOMPARE(form->pos(), QPoint(251, 210));
     for (const char *name : {"Image1", "Label1", "Label2", "Label3", "Label4"})
         QVERIFY2(form->findChild<QWidget *>(QLatin1String(name)), name);
     QCOMPARE(form->findChild<QLabel *>("Label2")->text(), QStringLiteral("LumoPLAYER  Alpha 1.0"));
