@@ -2,16 +2,13 @@
 // centring, a failed settings download, the tray's notifications, the hot spots
 // and shutdown. Settings come from a real web server on loopback.
 #include "controls/buttonex/ButtonEx.h"
-#include "platform/CurlDownloader.h"
-#include "tests/support/FakeClock.h"
 #include "app/Form1.h"
+#include "tests/support/Form1Rig.h"
 #include "shell/Form2.h"
 #include "platform/HotSpot.h"
 #include "tests/support/IcecastStation.h"
-#include "platform/mpv/MpvPlayer.h"
 #include "platform/PageView.h"
 #include "playback/PlaybackController.h"
-#include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/XvfbDesktop.h"
@@ -116,15 +113,7 @@ int plainInk(const QString &text, const QFont &font)
     return inkWidth(image);
 }
 
-struct Rig {
-    PlayerState state;
-    MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
-    CurlDownloader downloader;
-    WatchingBoxes boxes;
-    RecordingOpener opener;
-    FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0))};
-    Form1 form{state, {player, downloader, boxes, opener, clock}};
-};
+using Rig = Form1Rig<WatchingBoxes>;
 } // namespace
 
 QString BuildSettingsHost()

@@ -4,15 +4,11 @@
 // on the About window, the controls' accessible names, and the title strip
 // that always stays on a screen.
 #include "controls/buttonex/ButtonEx.h"
-#include "platform/CurlDownloader.h"
-#include "tests/support/FakeClock.h"
 #include "app/Form1.h"
+#include "tests/support/Form1Rig.h"
 #include "shell/Form2.h"
 #include "platform/HotSpot.h"
-#include "platform/mpv/MpvPlayer.h"
-#include "tests/support/RecordingOpener.h"
 #include "platform/ScreenPlace.h"
-#include "tests/support/ScriptedMessageBoxes.h"
 #include "playback/VolumeKnob.h"
 #include "playback/fmenu.h"
 
@@ -31,15 +27,7 @@ QString BuildSettingsHost()
 }
 
 namespace {
-struct Rig {
-    PlayerState state;
-    MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
-    CurlDownloader downloader;
-    ScriptedMessageBoxes boxes;
-    RecordingOpener opener;
-    FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0))};
-    Form1 form{state, {player, downloader, boxes, opener, clock}};
-
+struct Rig : Form1Rig<> {
     Rig()
     {
         form.Form_Load();

@@ -4,14 +4,10 @@
 // cursors come from their 2x drawings with the hot spot on the same point.
 #include "platform/AppPaths.h"
 #include "controls/buttonex/ButtonEx.h"
-#include "platform/CurlDownloader.h"
 #include "platform/CursorFile.h"
-#include "tests/support/FakeClock.h"
 #include "app/Form1.h"
+#include "tests/support/Form1Rig.h"
 #include "platform/HotSpot.h"
-#include "platform/mpv/MpvPlayer.h"
-#include "tests/support/RecordingOpener.h"
-#include "tests/support/ScriptedMessageBoxes.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -84,13 +80,8 @@ private slots:
 
     void mainWindowKeepsItsLayoutAndKnob()
     {
-        PlayerState state;
-        MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
-        CurlDownloader downloader;
-        ScriptedMessageBoxes boxes;
-        RecordingOpener opener;
-        FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0))};
-        Form1 form{state, {player, downloader, boxes, opener, clock}};
+        Form1Rig<> rig;
+        Form1 &form = rig.form;
         form.Form_Load();
         form.bringForward();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -107,7 +98,7 @@ private slots:
         QTest::mouseMove(form.voldot, form.voldot->mapFrom(&form, QPoint(300, 61)));
         QTest::mouseRelease(form.voldot, Qt::LeftButton, Qt::NoModifier, form.voldot->mapFrom(&form, QPoint(300, 61)));
         QCOMPARE(form.voldot->pos(), QPoint(300, 55));
-        QCOMPARE(player.volume(), 67);
+        QCOMPARE(rig.player.volume(), 67);
         form.Form_Unload();
     }
 };

@@ -3,17 +3,13 @@
 // sees of both interfaces, play and stop requests reaching a real station on
 // loopback, the status and metadata signalled as the player changes (a title
 // changed mid-play included), the volume in step with the knob, Raise.
-#include "platform/CurlDownloader.h"
-#include "tests/support/FakeClock.h"
 #include "app/Form1.h"
+#include "tests/support/Form1Rig.h"
 #include "platform/HotSpot.h"
 #include "tests/support/IcecastStation.h"
 #include "mpris/MprisLogic.h"
 #include "mpris/MprisService.h"
-#include "platform/mpv/MpvPlayer.h"
 #include "tests/support/PrivateSessionBus.h"
-#include "tests/support/RecordingOpener.h"
-#include "tests/support/ScriptedMessageBoxes.h"
 #include "playback/VolumeKnob.h"
 
 #include <QApplication>
@@ -99,14 +95,7 @@ private slots:
     }
 };
 
-struct Rig {
-    PlayerState state;
-    MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
-    CurlDownloader downloader;
-    ScriptedMessageBoxes boxes;
-    RecordingOpener opener;
-    FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0))};
-    Form1 form{state, {player, downloader, boxes, opener, clock}};
+struct Rig : Form1Rig<> {
     MprisService mpris{{form, form.nplay, player, *form.Knob(), state}};
     bool registered = false;
 
@@ -335,17 +324,12 @@ private slots:
 
     void withoutABusThePlayerRunsOn()
     {
-        PlayerState state;
-        MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
-        CurlDownloader downloader;
-        ScriptedMessageBoxes boxes;
-        RecordingOpener opener;
-        FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0))};
-        Form1 form{state, {player, downloader, boxes, opener, clock}};
-        MprisService mpris{{form, form.nplay, player, *form.Knob(), state}};
+        Form1Rig<> rig;
+        Form1 &form = rig.form;
+        MprisService mpris{{form, form.nplay, rig.player, *form.Knob(), rig.state}};
         QVERIFY(!mpris.registerOn(QDBusConnection::connectToBus(QStringLiteral("disabled:"), QStringLiteral("none"))));
         form.Knob()->step(1); // nothing to tell, nothing breaks
-        QCOMPARE(player.volume(), 42);
+        QCOMPARE(rig.player.volume(), 42);
     }
 
     void quitRunsTheShutdown()
