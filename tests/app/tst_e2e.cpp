@@ -66,13 +66,13 @@ private slots:
         QVERIFY(station.setTitle(IcecastStation::FmMount, QStringLiteral("清晨音乐厅：春之声圆舞曲")));
 
         // The station's settings as it writes them (GBK, CR LF, a notice of
-        // today, a programme on air now), served on the port this build knows.
+        // today, a programme on air now), served on a free port the program is told.
         QTemporaryDir work;
         QProcess make;
         make.start(testsupport::sourcePath("demo/make-settings"),
                    {work.path(), QString::number(station.port())});
         QVERIFY(make.waitForFinished(10000) && make.exitCode() == 0);
-        StaticWebServer settings(18765);
+        StaticWebServer settings;
         QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
         for (const QString &name : QDir(work.path() + "/web").entryList(QDir::Files)) {
             QFile file(work.path() + "/web/" + name);
@@ -91,6 +91,7 @@ private slots:
         env.insert("LANG", "zh_CN.UTF-8");
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1"); // tests run as root
         env.insert("LUMO_MPV_OPTIONS", "ao=null");     // no sound device here
+        env.insert("LUMO_TEST_SETTINGS_HOST", settings.host());
         QProcess player;
         player.setProcessEnvironment(env);
         player.setProcessChannelMode(QProcess::ForwardedChannels);

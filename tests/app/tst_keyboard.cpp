@@ -64,8 +64,8 @@ private slots:
         IcecastStation station;
         QVERIFY2(station.ok(), qPrintable(station.errorString()));
         QVERIFY(station.writeWebFile("guide.html", "<html><body>guide</body></html>"));
-        StaticWebServer settings(18767); // the settings host this build was made for
-        QVERIFY2(settings.ok(), "port 18767, the settings host of lumoplayer_keys, is taken");
+        StaticWebServer settings;
+        QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
         QVERIFY(settings.writeFile("settingLumo.txt", settingsFor(station)));
 
         QTemporaryDir home;
@@ -78,6 +78,7 @@ private slots:
         env.insert("LANG", "zh_CN.UTF-8");
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1"); // tests run as root
         env.insert("LUMO_MPV_OPTIONS", "ao=null");     // no sound device here
+        env.insert("LUMO_TEST_SETTINGS_HOST", settings.host());
         env.remove("LUMO_DEBUG");
         const QString program = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_keys");
         QProcess player;

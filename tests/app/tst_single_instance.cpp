@@ -34,7 +34,7 @@ private slots:
         QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), QStringLiteral("watcher"));
         QVERIFY(watcher.isConnected());
 
-        StaticWebServer server(18766); // the settings host this build was made for
+        StaticWebServer server;
         QVERIFY2(server.ok(), qPrintable(server.errorString()));
         QVERIFY(server.writeFile("settingLumo.txt", Settings));
         QTemporaryDir home;
@@ -45,6 +45,7 @@ private slots:
         env.insert("XDG_DATA_HOME", home.path() + "/data");
         env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1"); // tests run as root
+        env.insert("LUMO_TEST_SETTINGS_HOST", server.host());
         const QString program = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_solo");
         const auto windowShown = [&] {
             return desktop.xdotool({"search", "--onlyvisible", "--name", "^Lumoplayer$"}).ok();
@@ -86,8 +87,8 @@ private slots:
 
     void withoutABusTheSecondCopyStillEnds()
     {
-        StaticWebServer server(18766);
-        QVERIFY2(server.ok(), "port 18766, the settings host of lumoplayer_solo, is taken");
+        StaticWebServer server;
+        QVERIFY2(server.ok(), qPrintable(server.errorString()));
         QVERIFY(server.writeFile("settingLumo.txt", Settings));
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -97,6 +98,7 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        env.insert("LUMO_TEST_SETTINGS_HOST", server.host());
         const QString program = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_solo");
 
         QProcess first;

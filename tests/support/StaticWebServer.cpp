@@ -2,18 +2,12 @@
 
 #include <QFile>
 
-StaticWebServer::StaticWebServer(quint16 port)
+StaticWebServer::StaticWebServer()
 {
     server_.serveFolder(dir_.path());
-    running_ = dir_.isValid() && server_.start(port);
-    if (running_)
-        return;
-    error_ = server_.errorString();
-    // A program under test has this port built in as its settings host.
-    if (port)
-        error_ += QStringLiteral("; the program under test was built to fetch its settings from 127.0.0.1:%1: "
-                                 "stop whatever listens there (ss -ltnp 'sport = :%1')")
-                      .arg(port);
+    running_ = dir_.isValid() && server_.start(0);
+    if (!running_)
+        error_ = server_.errorString();
 }
 
 void StaticWebServer::stop()

@@ -1,16 +1,16 @@
 #pragma once
 // A plain static web server on 127.0.0.1 serving a temporary folder, with the
-// requests it got: the loopback HTTP server serving files. For tests of a
-// program that fetches on its own, on a free port or on the fixed port a
-// program under test was built for.
+// requests it got: the loopback HTTP server serving files, on a free port.
+// For tests of a program that fetches on its own (the test builds of the
+// program are told the port in LUMO_TEST_SETTINGS_HOST).
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QTemporaryDir>
 
 class StaticWebServer {
 public:
-    // port 0 picks a free one. Check ok(), and errorString() when it is false.
-    explicit StaticWebServer(quint16 port = 0);
+    // Check ok(), and errorString() when it is false.
+    StaticWebServer();
     StaticWebServer(const StaticWebServer &) = delete;
     StaticWebServer &operator=(const StaticWebServer &) = delete;
 
