@@ -135,7 +135,13 @@ bool IcecastStation::run(const QStringList &args, int timeoutMs, QString *messag
             *message = QStringLiteral("demo/station %1 did not finish").arg(args.value(0));
         return false;
     }
+    const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
     if (message)
-        *message = QString::fromLocal8Bit(process.readAll()).trimmed();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        *message = output;
+    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    // A step that worked says nothing, unless the server had to be started
+    // twice: that stays in the test's log.
+    if (ok && !output.isEmpty())
+        qWarning("demo/station %s: %s", qPrintable(args.value(0)), qPrintable(output));
+    return ok;
 }
