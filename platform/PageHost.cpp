@@ -26,9 +26,11 @@ PageHost::~PageHost()
         return;
     // The helper quits when its input closes; it is not waited for here, so
     // that the player's window never stalls behind the engine's shutdown.
+    // The application object adopts the process: should the program end
+    // before the helper does, the process is still ended and freed with it.
     QProcess *process = process_;
     process->disconnect(this);
-    process->setParent(nullptr);
+    process->setParent(QCoreApplication::instance());
     process->closeWriteChannel();
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
     connect(process, &QProcess::errorOccurred, process, &QObject::deleteLater);
