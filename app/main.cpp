@@ -76,11 +76,13 @@ int main(int argc, char *argv[])
     DesktopAddressOpener opener;
     SystemClock clock;
     Form1 form(state, {player, downloader, boxes, opener, clock});
+    form.Form_Load();
     // The desktop's media keys and controls; without a session bus the player
-    // runs on without them.
+    // runs on without them. They are offered only once the settings are
+    // loaded: a Play taken while the first download ran had no stream to play
+    // yet, and left the play mark lit over silence.
     MprisService mpris({form, form.nplay, player, *form.Knob(), state});
     mpris.registerOn(QDBusConnection::sessionBus());
-    form.Form_Load();
     const int status = app.exec();
     form.Form_QueryUnload();
     form.Form_Unload();
