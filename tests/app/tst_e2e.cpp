@@ -83,13 +83,8 @@ private slots:
         }
 
         QTemporaryDir home;
-        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = desktop.environment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", home.path());
-        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
         env.insert("LANG", "zh_CN.UTF-8");
-        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1"); // tests run as root
         env.insert("LUMO_MPV_OPTIONS", "ao=null");     // no sound device here
         env.insert("LUMO_TEST_SETTINGS_HOST", settings.host());
         QProcess player;

@@ -6,6 +6,7 @@
 #include "tests/support/IcecastStation.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/StaticWebServer.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
 
 #include <QDBusConnection>
@@ -69,14 +70,9 @@ private slots:
         QVERIFY(settings.writeFile("settingLumo.txt", settingsFor(station)));
 
         QTemporaryDir home;
-        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = desktop.environment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", home.path());
-        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
         env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
         env.insert("LANG", "zh_CN.UTF-8");
-        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1"); // tests run as root
         env.insert("LUMO_MPV_OPTIONS", "ao=null");     // no sound device here
         env.insert("LUMO_TEST_SETTINGS_HOST", settings.host());
         env.remove("LUMO_DEBUG");

@@ -4,6 +4,7 @@
 // a desktop whose tray does not show it.
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/StaticWebServer.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
 
 #include <QDBusConnection>
@@ -38,13 +39,8 @@ private slots:
         QVERIFY2(server.ok(), qPrintable(server.errorString()));
         QVERIFY(server.writeFile("settingLumo.txt", Settings));
         QTemporaryDir home;
-        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = desktop.environment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", home.path());
-        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
         env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
-        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1"); // tests run as root
         env.insert("LUMO_TEST_SETTINGS_HOST", server.host());
         const QString program = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_solo");
         const auto windowShown = [&] {
@@ -91,13 +87,9 @@ private slots:
         QVERIFY2(server.ok(), qPrintable(server.errorString()));
         QVERIFY(server.writeFile("settingLumo.txt", Settings));
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", home.path());
-        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        QProcessEnvironment env = testsupport::playerEnvironment(QProcessEnvironment::systemEnvironment(), home.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         env.insert("LUMO_TEST_SETTINGS_HOST", server.host());
         const QString program = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_solo");
 

@@ -86,14 +86,9 @@ private slots:
         QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
         QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), QStringLiteral("watcher"));
         QTemporaryDir home;
-        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", home.path());
-        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        QProcessEnvironment env = testsupport::playerEnvironment(QProcessEnvironment::systemEnvironment(), home.path());
         env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1"); // tests run as root
         env.insert("LUMO_MPV_OPTIONS", "ao=null");
         // The installed program asks the station's real server for its
         // settings: send that through a loopback port where nothing listens,

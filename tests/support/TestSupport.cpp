@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QTcpServer>
 
 namespace testsupport {
@@ -14,6 +15,17 @@ quint16 freeLoopbackPort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+QProcessEnvironment playerEnvironment(QProcessEnvironment base, const QString &home)
+{
+    // The runtime folder must belong to the user alone.
+    QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    base.insert(QStringLiteral("HOME"), home);
+    base.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    base.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    base.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    return base;
 }
 
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers every test may use.
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace testsupport {
@@ -7,4 +8,8 @@ namespace testsupport {
 QString sourcePath(const QString &relative);
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 quint16 freeLoopbackPort();
+// The environment for a player a test starts: base with its own home, runtime
+// and data folders under home (its settings copy lands there), and the web
+// engine's sandbox off, since tests run as root.
+QProcessEnvironment playerEnvironment(QProcessEnvironment base, const QString &home);
 }
