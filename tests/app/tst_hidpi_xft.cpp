@@ -1,13 +1,8 @@
 // The main window on a desktop whose font resolution says 2x (Xft.dpi 192),
 // run once as it is and once with QT_SCALE_FACTOR=2 set as well: either way the
 // windows are drawn at 2x, never at the 4x the two multiplied would give.
-#include "platform/CurlDownloader.h"
-#include "tests/support/FakeClock.h"
-#include "app/Form1.h"
-#include "platform/mpv/MpvPlayer.h"
-#include "tests/support/RecordingOpener.h"
 #include "platform/ScreenScale.h"
-#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/Form1Rig.h"
 #include "tests/support/XvfbDesktop.h"
 
 #include <QApplication>
@@ -39,13 +34,8 @@ private slots:
         // Text is sized for the layout pixels, not for the desktop's 192 dpi again.
         QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
 
-        PlayerState state;
-        MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
-        CurlDownloader downloader;
-        ScriptedMessageBoxes boxes;
-        RecordingOpener opener;
-        FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0))};
-        Form1 form{state, {player, downloader, boxes, opener, clock}};
+        Form1Rig<> rig;
+        Form1 &form = rig.form;
         form.Form_Load();
         form.bringForward();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

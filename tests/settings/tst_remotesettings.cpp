@@ -21,12 +21,6 @@ const QByteArray GoodCopy = "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http
                             "url=http://127.0.0.1/\r\ninivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\n"
                             "noticeurl=\r\nnoticedate=2026-12-01\r\n[nb]\r\nnum=0\r\n";
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 bool write(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -93,7 +87,7 @@ void TestRemoteSettings::startRemovesOwnLeftoversOnly()
     }
     QCOMPARE(view.status, QStringList{QStringLiteral("配置文件下载失败")});
     QCOMPARE(QFile::exists(dir.filePath(name)), !removed);
-    QCOMPARE(contents(copy), GoodCopy);
+    QCOMPARE(testsupport::fileBytes(copy), GoodCopy);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("sub/.settingLumo.kk.a1B2c3"))));
 }
 
@@ -136,7 +130,7 @@ void TestRemoteSettings::killedDuringTransfer()
     QCOMPARE(start.exitStatus(), QProcess::CrashExit);
 
     // The copy is whole and the leftover is there, until the next start.
-    QCOMPARE(contents(copy), oldCopy);
+    QCOMPARE(testsupport::fileBytes(copy), oldCopy);
     QCOMPARE(folderEntries(dir.path()), (QStringList{temp, QStringLiteral("settingLumo.kk")}));
 
     QProcess next;
@@ -145,7 +139,7 @@ void TestRemoteSettings::killedDuringTransfer()
     QVERIFY(next.waitForFinished(30000));
     QCOMPARE(next.readAllStandardOutput().trimmed(), QStringLiteral("配置文件下载失败").toUtf8());
     QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("settingLumo.kk")});
-    QCOMPARE(contents(copy), oldCopy);
+    QCOMPARE(testsupport::fileBytes(copy), oldCopy);
 }
 
 QTEST_GUILESS_MAIN(TestRemoteSettings)

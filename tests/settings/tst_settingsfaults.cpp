@@ -38,12 +38,6 @@ struct Window : SettingsView {
     void navigateGuide() override {}
 };
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 } // namespace
 
 class TestSettingsFaults : public QObject {
@@ -167,7 +161,7 @@ void TestSettingsFaults::fault()
     longestGap = std::max(longestGap, sinceLast.elapsed());
     qInfo("%s: timer fired %d times, longest wait %lld ms", QTest::currentDataTag(), fired, longestGap);
 
-    QCOMPARE(contents(copy), GoodCopy);
+    QCOMPARE(testsupport::fileBytes(copy), GoodCopy);
     QCOMPARE(settings.SettingsReady, false);
     QCOMPARE(window.label5, QStringLiteral("配置文件下载失败"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settingLumo.kk")});

@@ -20,12 +20,6 @@ const QByteArray OldCopy = "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http:
                            "noticeurl=\r\nnoticedate=2026-12-01\r\n[nb]\r\nnum=0\r\n";
 const QByteArray NewCopy = QByteArray(OldCopy).replace("/old", "/new");
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 } // namespace
 
 class TestSettingsHttps : public QObject {
@@ -133,7 +127,7 @@ void TestSettingsHttps::fetch()
     QStringList status;
     QCOMPARE(Downloadini(curl, url, copy, [&](const QString &s) { status << s; }), ok);
     QCOMPARE(status, QStringList{ok ? QStringLiteral("Init..ok") : QStringLiteral("配置文件下载失败")});
-    QCOMPARE(contents(copy), ok ? NewCopy : OldCopy);
+    QCOMPARE(testsupport::fileBytes(copy), ok ? NewCopy : OldCopy);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsHttps)

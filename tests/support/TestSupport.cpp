@@ -17,6 +17,12 @@ quint16 freeLoopbackPort()
     return probe.serverPort();
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 QProcessEnvironment playerEnvironment(QProcessEnvironment base, const QString &home)
 {
     // The runtime folder must belong to the user alone.

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers every test may use.
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -8,6 +9,9 @@ namespace testsupport {
 QString sourcePath(const QString &relative);
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 quint16 freeLoopbackPort();
+// A file's bytes, or "<missing>" when it cannot be read: a copy compared
+// with what it should hold then fails plainly.
+QByteArray fileBytes(const QString &path);
 // The environment for a player a test starts: base with its own home, runtime
 // and data folders under home (its settings copy lands there), and the web
 // engine's sandbox off, since tests run as root.
