@@ -5,42 +5,17 @@
 #include "app/Form1.h"
 #include "platform/mpv/LazyMediaPlayer.h"
 #include "platform/MessageBox.h"
+#include "platform/QuietConsole.h"
 #include "mpris/MprisService.h"
 #include "platform/ScreenScale.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <clocale>
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-// A normal run says nothing on the console: the toolkit's notices, the web
-// engine's start-up report and its browser's log stay quiet unless the user
-// asks for them with LUMO_DEBUG=1, which also turns on the player's own.
-void QuietConsole()
-{
-    if (qEnvironmentVariableIntValue("LUMO_DEBUG") > 0) {
-        QLoggingCategory::setFilterRules(QStringLiteral("lumo.*=true"));
-        return;
-    }
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + (flags.isEmpty() ? "" : " ") + "--log-level=3 --disable-logging");
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type == QtFatalMsg) { // the program ends: say why
-            std::fprintf(stderr, "lumoplayer: %s\n", qPrintable(message));
-            std::abort();
-        }
-    });
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
-    QuietConsole();
+    QuietConsole("lumoplayer");
     SettleScaleFactor();
 
     // A second copy ends at once, before any window, download or icon, after

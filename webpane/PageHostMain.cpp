@@ -5,6 +5,7 @@
 // closes, and reports on its output (see PageHost.h).
 #include "platform/PageHost.h"
 #include "platform/PageView.h"
+#include "platform/QuietConsole.h"
 #include "platform/ServerAddress.h"
 
 #include <QApplication>
@@ -76,19 +77,6 @@ void PassKeysToParent(const QWindow &window)
     xcb_flush(connection);
 }
 
-// As quiet as the player itself unless LUMO_DEBUG asks for the toolkit's notices.
-void QuietConsole()
-{
-    if (qEnvironmentVariableIntValue("LUMO_DEBUG") > 0)
-        return;
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type == QtFatalMsg) {
-            std::fprintf(stderr, "lumoplayer-page: %s\n", qPrintable(message));
-            std::abort();
-        }
-    });
-}
-
 // The commands, one a line: "<command> <percent-encoded argument>".
 class CommandReader final : public QObject {
 public:
@@ -142,7 +130,7 @@ private:
 int main(int argc, char *argv[])
 {
     const int events = TakeEventChannel();
-    QuietConsole();
+    QuietConsole("lumoplayer-page");
     // As in the player: no OpenGL; the page is composed in software.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
