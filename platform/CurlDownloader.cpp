@@ -1,27 +1,27 @@
 #include "platform/CurlDownloader.h"
-#include "Version.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <memory>
-#include <mutex>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// How often a waiting download looks at its cancel flag.
+constexpr int CancelPollMs = 100;
+// What the helper may take beyond its own bound before it is ended.
+constexpr std::chrono::milliseconds HelperGrace{3000};
 
 // The temporary file's name beside the target: ".<name>.XXXXXX", the six
 // characters chosen by mkstemp.
@@ -32,15 +32,16 @@ QString tempPrefix(const QFileInfo &target)
     return QStringLiteral(".") + target.fileName();
 }
 
-// The temporary file beside the target: written, then renamed over it only
-// after a complete transfer, so a reader never sees half a file.
+// The temporary file beside the target: written by the helper, then renamed
+// over the target only after a complete transfer, so a reader never sees half
+// a file.
 class TempFile {
 public:
     explicit TempFile(const QString &target)
     {
         const QFileInfo info(target);
         path_ = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + tempPrefix(info) + TempSuffix);
-        fd_ = mkstemp(path_.data());
+        fd_ = mkostemp(path_.data(), O_CLOEXEC);
     }
     ~TempFile()
     {
@@ -55,22 +56,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     QString path() const { return QFile::decodeName(path_); }
 
-    bool write(const char *data, size_t size)
-    {
-        while (size > 0) {
-            const ssize_t n = ::write(fd_, data, size);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            data += n;
-            size -= size_t(n);
-            written_ += n;
-        }
-        return true;
-    }
-    long long written() const { return written_; }
+    // Where the helper writes the body.
+    int fd() const { return fd_; }
 
     // mkstemp makes the file 0600; the settings copy is an ordinary file.
     bool commit(const QString &target)
@@ -90,47 +77,76 @@ public:
 private:
     QByteArray path_;
     int fd_ = -1;
-    long long written_ = 0;
     bool committed_ = false;
 };
 
-struct WriteState {
-    TempFile *file;
-    bool failed = false;
-};
-
-// Called by libcurl about once a second and on every chunk of data, also while
-// it waits for the connection or the answer.
-int checkCancel(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// Runs the helper with its standard output on `out` and waits for it to end;
+// true when it ended with status 0. Ends it early when *cancel is set or when
+// it outlives `limit` (the helper keeps its own bounds; this one is for a
+// helper that would not).
+bool runHelper(const std::vector<QByteArray> &arguments, int out, const std::atomic<bool> *cancel,
+               std::chrono::milliseconds limit)
 {
-    const auto *cancel = static_cast<const std::atomic<bool> *>(user);
-    return cancel && cancel->load() ? 1 : 0;
-}
+    std::vector<char *> argv;
+    for (const QByteArray &a : arguments)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
 
-size_t writeBody(char *data, size_t size, size_t count, void *user)
-{
-    auto *state = static_cast<WriteState *>(user);
-    const size_t bytes = size * count;
-    if (state->file->written() + static_cast<long long>(bytes) > CurlDownloader::MaxFileSize
-        || !state->file->write(data, bytes)) {
-        state->failed = true;
-        return 0; // makes libcurl end the transfer with an error
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return false;
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+
+    // Woken when the helper ends; between, only to look at the cancel flag.
+    const int exitFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR) {
+            status = -1;
+            break;
+        }
+        if ((cancel && cancel->load()) || std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            status = -1;
+            break;
+        }
+        if (exitFd >= 0) {
+            pollfd ended{exitFd, POLLIN, 0};
+            ::poll(&ended, 1, CancelPollMs);
+        } else {
+            ::usleep(CancelPollMs * 1000 / 2);
+        }
     }
-    return bytes;
+    if (exitFd >= 0)
+        ::close(exitFd);
+    return status == 0;
 }
-
-struct CurlDeleter {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-};
 
 } // namespace
 
-CurlDownloader::CurlDownloader()
+QByteArray CurlDownloader::program()
 {
-    initCurlOnce();
+    // The folder of the running program, without asking Qt: downloads run on
+    // threads of their own, and tests may run one before any application object.
+    static const QByteArray path = [] {
+        const QFileInfo self(QStringLiteral("/proc/self/exe"));
+        return QFile::encodeName(self.canonicalFilePath().section(QLatin1Char('/'), 0, -2)
+                                 + QStringLiteral("/lumoplayer-fetch"));
+    }();
+    return path;
 }
 
 void CurlDownloader::evict(const QString &)
@@ -179,59 +195,18 @@ bool CurlDownloader::download(const QString &url, const QString &file, const Opt
     if (!temp.isOpen())
         return false;
 
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl)
-        return false;
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
-    for (const char *h : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
-        curl_slist *next = curl_slist_append(headers.get(), h);
-        if (!next)
-            return false;
-        headers.release();
-        headers.reset(next);
-    }
-
-    WriteState state{&temp};
-    const QByteArray address = url.toUtf8();
-    CURL *c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, address.constData());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    // An https address stays https: a redirect may not take it back to plain http.
-    const bool secure = url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile_.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, caFile_.constData());
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     const std::chrono::milliseconds bound = options.bound.count() > 0 ? options.bound : transferTimeout_;
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(connectTimeout_, bound).count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(bound.count()));
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &checkCancel);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, options.cancel);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxFileSize));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_USERAGENT, LumoUserAgent);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
-
-    if (curl_easy_perform(c) != CURLE_OK || state.failed)
-        return false;
-
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299)
-        return false;
-    // libcurl reports a body cut short of its Content-Length as an error; check
-    // the count too, so that a short body never passes as the whole file.
-    curl_off_t expected = -1;
-    curl_off_t received = 0;
-    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
-    curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &received);
-    if ((expected >= 0 && received != expected) || received != temp.written())
+    const std::chrono::milliseconds connect = std::min(connectTimeout_, bound);
+    std::vector<QByteArray> arguments = {
+        program(),
+        "--connect-timeout", QByteArray::number(qlonglong(connect.count())),
+        "--timeout", QByteArray::number(qlonglong(bound.count())),
+        "--max-bytes", QByteArray::number(MaxFileSize),
+    };
+    if (!caFile_.isEmpty())
+        arguments.insert(arguments.end(), {"--ca-file", caFile_});
+    arguments.insert(arguments.end(), {"--", url.toUtf8()});
+    if (!runHelper(arguments, temp.fd(), options.cancel, bound + HelperGrace))
         return false;
     if (options.accept && !options.accept(temp.path()))
         return false;

@@ -2,6 +2,10 @@
 // The settings download over HTTP or HTTPS with libcurl: synchronous (callers
 // run it on a thread of their own), always past any cache, certificates
 // verified, and the target file replaced only by a complete 2xx transfer.
+//
+// The transfer itself runs in a small helper program beside this one
+// (lumoplayer-fetch), so that libcurl and the libraries it brings are never
+// loaded into a program that stays resident in the tray.
 #include "platform/Downloader.h"
 
 #include <QByteArray>
@@ -17,7 +21,7 @@ public:
     // Far beyond any settings file; a bigger answer is not one.
     static constexpr long long MaxFileSize = 4 * 1024 * 1024;
 
-    CurlDownloader();
+    CurlDownloader() = default;
 
     using Downloader::download;
     bool download(const QString &url, const QString &file, const Options &options) override;
@@ -31,6 +35,9 @@ public:
 
     // The temporary files ".<name>.XXXXXX" beside `file`.
     int removeLeftovers(const QString &file) override;
+
+    // The helper program: lumoplayer-fetch in the folder of the running program.
+    static QByteArray program();
 
 private:
     QByteArray caFile_;

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using Reply = LoopbackHttpServer::Reply;
@@ -52,6 +53,7 @@ private slots:
     void fetch();
     void everyRequestBypassesCaches();
     void createsMissingFolder();
+    void cancelEndsTransfer();
 };
 
 void TstDownloadini::initTestCase()
@@ -136,6 +138,7 @@ void TstDownloadini::fetch_data()
     QTest::newRow("cut short without a length") << server_.url(QStringLiteral("/cut-no-length")) << false;
     QTest::newRow("invalid GBK") << server_.url(QStringLiteral("/bad-gbk")) << false;
     QTest::newRow("empty address") << QString() << false;
+    QTest::newRow("address shaped like an option") << QStringLiteral("--output=/etc/passwd") << false;
 }
 
 void TstDownloadini::fetch()
@@ -182,6 +185,29 @@ void TstDownloadini::createsMissingFolder()
     CurlDownloader d;
     QVERIFY(d.download(server_.url(QStringLiteral("/settingLumo.txt")), file));
     QCOMPARE(contents(file), newCopy_);
+}
+
+// The program quitting during a download: the transfer ends as a failure long
+// before its bound, and the copy stays as it was.
+void TstDownloadini::cancelEndsTransfer()
+{
+    writeOld();
+    const int before = server_.requestCount("/silent");
+    std::atomic<bool> cancel{false};
+    Downloader::Options options;
+    options.bound = std::chrono::minutes(5); // the test's own time-out comes first
+    options.cancel = &cancel;
+    bool ok = true;
+    CurlDownloader d;
+    const std::unique_ptr<QThread> worker(QThread::create(
+        [&] { ok = d.download(server_.url(QStringLiteral("/silent")), target(), options); }));
+    worker->start();
+    QTRY_VERIFY_WITH_TIMEOUT(server_.requestCount("/silent") > before, 20000);
+    cancel = true;
+    QVERIFY(worker->wait(QDeadlineTimer(60000)));
+    QVERIFY(!ok);
+    QCOMPARE(contents(target()), oldCopy_);
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settingLumo.kk")});
 }
 
 QTEST_GUILESS_MAIN(TstDownloadini)
