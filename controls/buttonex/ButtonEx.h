@@ -244,6 +244,10 @@ private:
     OleColor m_surfaceForeColor = SystemColor(COLOR_BTNTEXT);
     OleColor m_surfaceTextColor = SystemColor(COLOR_BTNTEXT);
     bool m_opaque = true;
+    // While ReadProperties runs: the caption waits for the last draw (the
+    // state that draw had), see DrawCaption.
+    bool m_readingProperties = false;
+    int m_heldCaptionState = -1;
     PictureRef m_backPicture;
     PictureRef m_maskPicture;
     QRegion m_outline;

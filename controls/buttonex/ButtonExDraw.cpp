@@ -292,6 +292,14 @@ void ButtonEx::DrawPicture(int state)
 void ButtonEx::DrawCaption(int state)
 {
     m_surfaceTextColor = CaptionHighlighted(state, m_LastHoverEvent) ? m_HighlightColor : m_ForeColor;
+    if (m_readingProperties) {
+        // Read from a saved design, the control is drawn once per property,
+        // the first ones with the default caption; measuring that text would
+        // load a font that a design with no caption never needs. The caption
+        // is put on the last drawing instead, once every property is in.
+        m_heldCaptionState = state;
+        return;
+    }
     if (m_Caption.isEmpty())
         return;
     const QFont f = font();

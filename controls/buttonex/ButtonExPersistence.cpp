@@ -3,6 +3,7 @@
 #include "controls/buttonex/ButtonEx.h"
 
 #include <climits>
+#include <utility>
 
 using namespace buttonex;
 
@@ -171,6 +172,7 @@ bool ButtonEx::ReadProperties(const PropertyBag &PropBag, QString *failedPropert
 {
     bool ok = true;
     QString failed;
+    m_readingProperties = true;
     // Each step reads one key with its default, converts it and runs the
     // setter; after the first value that does not convert nothing more is set.
     const auto step = [&](const char *key, const QVariant &def, auto convert, auto set) {
@@ -216,6 +218,11 @@ bool ButtonEx::ReadProperties(const PropertyBag &PropBag, QString *failedPropert
     step("TransparentColor", colorValue(0xFF0000), toColor, [this](OleColor v) { setTransparentColor(v); });
     step("Value", 1, toInt32, [this](qint32 v) { setValue(v); });
     step("WhatsThisHelpID", 0, toInt32, [this](qint32 v) { setWhatsThisHelpID(v); });
+    m_readingProperties = false;
+    if (m_heldCaptionState >= 0) {
+        DrawCaption(std::exchange(m_heldCaptionState, -1));
+        update();
+    }
     if (failedProperty)
         *failedProperty = failed;
     return ok;

@@ -51,6 +51,8 @@ private slots:
     void pictureTransparentAndTinted_data();
     void pictureTransparentAndTinted();
     void captionCentredAndEmbossed();
+    void captionOfReadDesign_data();
+    void captionOfReadDesign();
     void screenshots();
     void extremeSavedOffsets_data();
     void extremeSavedOffsets();
@@ -280,6 +282,29 @@ void TstRender::pictureTransparentAndTinted()
     QCOMPARE(im.pixel(origin + QPoint(2, 2)) & 0xFFFFFF, figure);
     const QRgb corner = im.pixel(origin) & 0xFFFFFF;
     QCOMPARE(corner != sys(COLOR_BTNFACE), cornerShows);
+}
+
+void TstRender::captionOfReadDesign_data()
+{
+    QTest::addColumn<QString>("design");
+    QTest::newRow("framed") << "Caption = \"频道切换\"\n";
+    QTest::newRow("flat, offset") << "appearance = 0\ncaption = \"FM\"\ncaptionoffsetx = 3\n";
+    QTest::newRow("reading stops after the caption") << "caption = \"kept\"\ncaptionoffsety = \"tall\"\n";
+}
+
+// A control read from its design shows the caption the design names, as a
+// full redraw of it would.
+void TstRender::captionOfReadDesign()
+{
+    QFETCH(QString, design);
+    ButtonEx b;
+    b.resize(81, 25);
+    b.ReadProperties(PropertyBag::fromText(design, QString()));
+    const QImage read = b.SurfaceImage().copy();
+    b.DrawButton(b.ButtonState());
+    QCOMPARE(read, b.SurfaceImage());
+    b.setCaption(QString());
+    QVERIFY(read != b.SurfaceImage()); // the caption is there
 }
 
 void TstRender::captionCentredAndEmbossed()
