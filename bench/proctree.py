@@ -11,6 +11,11 @@
                                         threads at the end, and the threads that
                                         switched most
     proctree.py mappings PID [N]        the N largest Pss by mapped file over the tree
+    proctree.py libraries PID           the shared library files mapped in the tree
+    proctree.py loaded-since PID FILE [N]
+                                        the libraries mapped now that FILE (an earlier
+                                        `libraries`) did not list: their count, their
+                                        Rss in all and the N largest
     proctree.py stats V...              "median min max" of the numbers given
     proctree.py quiet-settings FILE     rewrites a demo settings file (GBK) so that
                                         it has no notice of today and no programme
@@ -114,6 +119,28 @@ def mappings(pid, n):
     return [(k, round(v / 1024.0, 1)) for k, v in total.most_common(n)]
 
 
+def libraries(pid):
+    """Rss in KiB of each shared library file mapped in the tree."""
+    total = collections.Counter()
+    name = None
+    for p in tree(pid):
+        for line in read("/proc/%d/smaps" % p).splitlines():
+            if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+                parts = line.split(None, 5)
+                name = parts[5] if len(parts) > 5 and ".so" in parts[5] else None
+            elif line.startswith("Rss:") and name is not None:
+                total[name] += int(line.split()[1])
+    return total
+
+
+def loaded_since(pid, before_file, n):
+    before = set(open(before_file).read().split())
+    new = {k: v for k, v in libraries(pid).items() if k not in before}
+    print("%d libraries mapped since, %.1f MiB Rss in all; the largest:" % (len(new), sum(new.values()) / 1024.0))
+    for k, v in sorted(new.items(), key=lambda kv: -kv[1])[:n]:
+        print("%8.1f MiB  %s" % (v / 1024.0, k))
+
+
 def quiet_settings(path):
     text = open(path, "rb").read().decode("gbk")
     yesterday = (datetime.date.today() - datetime.timedelta(days=1)).strftime("%Y-%m-%d")
@@ -137,6 +164,10 @@ def main(argv):
     elif cmd == "mappings":
         for k, v in mappings(int(argv[2]), int(argv[3]) if len(argv) > 3 else 8):
             print("%8.1f MiB  %s" % (v, k))
+    elif cmd == "libraries":
+        print("\n".join(sorted(libraries(int(argv[2])))))
+    elif cmd == "loaded-since":
+        loaded_since(int(argv[2]), argv[3], int(argv[4]) if len(argv) > 4 else 12)
     elif cmd == "stats":
         vals = [float(v) for v in argv[2:]]
         if not vals:
