@@ -1,8 +1,9 @@
 #include "settings/ReadSetting.h"
 
+#include "platform/Gbk.h"
+
 #include <QFile>
 #include <QHash>
-#include <QStringDecoder>
 
 namespace {
 
@@ -38,8 +39,7 @@ struct SettingsReader::Decoded {
 
     explicit Decoded(const QByteArray &bytes)
     {
-        QStringDecoder decode("GB18030", QStringDecoder::Flag::Stateless);
-        text = decode(bytes);
+        text = DecodeGbk(bytes).text;
         replaceLoneSurrogates();
         indexSections();
     }

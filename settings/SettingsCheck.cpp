@@ -2,9 +2,9 @@
 
 #include "settings/LoadSchedule.h"
 #include "settings/LoadSettings.h"
+#include "platform/Gbk.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -13,9 +13,8 @@ bool decodes(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QStringDecoder decode("GB18030", QStringDecoder::Flag::Stateless);
-    const QString text = decode(file.readAll());
-    return !decode.hasError() && file.error() == QFileDevice::NoError;
+    const QByteArray bytes = file.readAll();
+    return file.error() == QFileDevice::NoError && !DecodeGbk(bytes).invalid;
 }
 
 // A load with no one to show anything to: it notes whether a key or section

@@ -1,12 +1,11 @@
 #include "shell/modSystray.h"
 
 #include "shell/Form2.h"
+#include "platform/Gbk.h"
 #include "platform/Tray.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QWidget>
 
 #include <cstring>
@@ -22,11 +21,10 @@ QPointer<Tray> g_tray;
 // conversion gives them (GB18030 would write four bytes for them).
 QByteArray AnsiChar(QStringView ch)
 {
-    QStringEncoder encoder("GB18030", QStringEncoder::Flag::Stateless);
-    QByteArray bytes = encoder.encode(ch);
-    if (encoder.hasError() || bytes.isEmpty() || bytes.size() > 2)
+    const GbkBytes code = EncodeGbk(ch);
+    if (code.invalid || code.bytes.isEmpty() || code.bytes.size() > 2)
         return QByteArrayLiteral("?");
-    return bytes;
+    return code.bytes;
 }
 
 } // namespace
@@ -60,8 +58,7 @@ QByteArray TipField(const QString &tip)
 QString TipFromField(const QByteArray &field)
 {
     const qsizetype nul = field.indexOf('\0');
-    QStringDecoder decoder("GB18030", QStringDecoder::Flag::Stateless);
-    return decoder.decode(nul < 0 ? field : field.left(nul));
+    return DecodeGbk(nul < 0 ? field : field.left(nul)).text;
 }
 
 void AddTrayIcon(TrayMouseTarget *window, const QString &tip)

@@ -1,5 +1,7 @@
 #include "platform/mpv/StreamText.h"
 
+#include "platform/Gbk.h"
+
 #include <QStringDecoder>
 
 QString decodeStreamText(const QByteArray &bytes)
@@ -8,8 +10,5 @@ QString decodeStreamText(const QByteArray &bytes)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    QStringDecoder gbk("GB18030", QStringDecoder::Flag::Stateless);
-    if (gbk.isValid())
-        return gbk.decode(bytes);
-    return QString::fromUtf8(bytes);
+    return DecodeGbk(bytes).text;
 }
