@@ -123,10 +123,11 @@ struct Piece {
 bool isLead(uchar b) { return b >= 0x81 && b <= 0xFE; }
 bool isDigit(uchar b) { return b >= 0x30 && b <= 0x39; }
 
-// A sequence that breaks off is one invalid byte, its lead, when the byte it
-// breaks at could start a character of its own (the scan goes on there): a
-// digit or a lead always can, as can any other ASCII byte. Only 0xFF cannot,
-// and is taken with its lead.
+// A sequence that breaks off is one invalid byte, its lead, and the scan goes
+// on right after it, as ICU's converter does, whenever a byte after the lead
+// could start a character: the second byte of a four-byte code is a digit, and
+// a two-byte code breaks at an ASCII byte or at 0xFF. Only 0xFF can start
+// nothing, and is taken with its lead.
 Piece pieceAt(const uchar *p, const uchar *end)
 {
     const uchar b0 = p[0];
@@ -184,9 +185,8 @@ public:
             } else {
                 convertWhole(plain, p);
                 if (piece.kind == Piece::Cut) {
-                    invalid_ = true;
-                    p = end_;
-                    plain = p;
+                    invalid_ = true; // and the cut character is left out
+                    plain = end_;
                     break;
                 }
                 replaceInvalid();
@@ -217,6 +217,8 @@ private:
     // for (four-byte codes past the assigned ranges) becomes U+FFFD.
     void convertWhole(const uchar *from, const uchar *to)
     {
+        if (from == to)
+            return;
         Converter &c = decoder();
         while (from < to) {
             if (c.ok()) {
@@ -316,6 +318,8 @@ private:
     // Whole characters, through iconv, a run at a time.
     void convertWhole(qsizetype from, qsizetype to)
     {
+        if (from == to)
+            return;
         Converter &c = encoder();
         const char *units = reinterpret_cast<const char *>(text_.data());
         while (from < to) {
