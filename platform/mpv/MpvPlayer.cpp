@@ -43,6 +43,12 @@ const char *const kOptions[][2] = {
     // Start fast: a station's burst on connect holds seconds of audio already.
     {"demuxer-lavf-analyzeduration", "0.1"},
     {"demuxer-lavf-probe-info", "nostreams"},
+    // The burst starts anywhere in the stream: the MP3 decoder cannot decode
+    // the first frame without the one before it and gives ~40 ms of exact
+    // zeros, which would sit in front of the sound at every start. Leading
+    // digital silence is dropped (below -100 dBFS: nothing a listener could
+    // hear); once sound has come the filter passes everything on.
+    {"af", "lavfi=[silenceremove=start_periods=1:start_threshold=0.00001:detection=peak]"},
     // A live stream: a few seconds arrive ahead, nothing is played twice.
     {"cache", "yes"},
     {"demuxer-max-bytes", "2MiB"},
@@ -56,6 +62,11 @@ const char *const kOptions[][2] = {
 
 // Seconds to wait before each new attempt to reach a dropped stream.
 constexpr int kRetryDelaysMs[] = {500, 1000, 2000, 4000};
+
+// A station on the air with nothing but digital silence would have all its
+// sound dropped by the filter above and never start playing: past this long
+// after the stream opened without sound, the filters are let go for it.
+constexpr int kSilenceTrimLimitMs = 2000;
 
 // The one place where the engine's condition becomes a state number.
 PlayState mapState(MpvPlayer::Activity activity, MpvPlayer::IdleReason why, bool pausedForCache)
@@ -99,6 +110,9 @@ MpvPlayer::MpvPlayer(const QStringList &extraOptions, QObject *parent)
 {
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &MpvPlayer::retry);
+    m_silenceTimer.setSingleShot(true);
+    m_silenceTimer.setInterval(kSilenceTrimLimitMs);
+    connect(&m_silenceTimer, &QTimer::timeout, this, &MpvPlayer::dropAudioFilters);
 
     // libmpv refuses to start under a locale whose decimal mark is not '.',
     // and QApplication has just set the user's locale (zh_CN.UTF-8 here).
@@ -118,6 +132,10 @@ MpvPlayer::MpvPlayer(const QStringList &extraOptions, QObject *parent)
         return;
     }
     mpv_request_log_messages(m_mpv, "warn");
+    if (char *filters = mpv_get_property_string(m_mpv, "af")) {
+        m_audioFilters = QByteArray(filters);
+        mpv_free(filters);
+    }
     mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
     // The position is asked for when it is shown; observing it would wake the
     // program for every decoded block.
@@ -231,6 +249,7 @@ void MpvPlayer::halt()
 {
     m_wantPlay = false;
     m_retryTimer.stop();
+    m_silenceTimer.stop();
     if (m_mpv && m_activity != Activity::Idle && m_activity != Activity::Retrying) {
         const char *cmd[] = {"stop", nullptr};
         mpv_command(m_mpv, cmd);
@@ -244,6 +263,12 @@ void MpvPlayer::halt()
 
 void MpvPlayer::open()
 {
+    if (m_filtersDropped) {
+        // The next stream may start with sound: the filters are back for it.
+        if (mpv_set_property_string(m_mpv, "af", m_audioFilters.constData()) < 0)
+            qCWarning(lumoMpv) << "mpv refused its own audio filters:" << m_audioFilters;
+        m_filtersDropped = false;
+    }
     const QByteArray url = m_url.toUtf8();
     const char *cmd[] = {"loadfile", url.constData(), "replace", nullptr};
     if (mpv_command(m_mpv, cmd) < 0) {
@@ -263,6 +288,14 @@ void MpvPlayer::open()
     m_pausedForCache = false;
     m_awaitingTitle = true;
     updateState();
+}
+
+void MpvPlayer::dropAudioFilters()
+{
+    if (m_activity != Activity::Loaded || m_audioFilters.isEmpty() || m_filtersDropped)
+        return;
+    m_filtersDropped = true;
+    mpv_set_property_string(m_mpv, "af", "");
 }
 
 void MpvPlayer::retry()
@@ -292,12 +325,14 @@ void MpvPlayer::drain()
                 int seekable = 0;
                 mpv_get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable);
                 m_live = !seekable;
+                m_silenceTimer.start();
             }
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
             if (m_entryStarted && (m_activity == Activity::Loaded || m_activity == Activity::Running)) {
                 m_activity = Activity::Running;
                 m_retryCount = 0;
+                m_silenceTimer.stop();
             }
             break;
         case MPV_EVENT_END_FILE: {
@@ -341,6 +376,7 @@ void MpvPlayer::drain()
 
 void MpvPlayer::handleEndFile(int reason, int error)
 {
+    m_silenceTimer.stop();
     m_activity = Activity::Idle;
     m_pausedForCache = false;
     m_entryId = -1;

@@ -8,6 +8,7 @@
 // until the user stops it.
 #include "platform/MediaPlayer.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <QTimer>
 
@@ -51,6 +52,7 @@ private:
     void handleEndFile(int reason, int error);
     void open();
     void retry();
+    void dropAudioFilters();
     void halt();
     void updateState();
     void applyOptions(const QStringList &options);
@@ -73,6 +75,9 @@ private:
     bool m_entryStarted = false;  // its start-file came: later events are its own
     int m_retryCount = 0;
     QTimer m_retryTimer;
+    QByteArray m_audioFilters;    // mpv's audio filters as configured
+    bool m_filtersDropped = false; // let go for a stream that opened without sound
+    QTimer m_silenceTimer;        // runs from the stream's opening until its sound starts
 
     double m_positionBase = 0;    // seconds played before the current connection
     mutable double m_timePos = 0; // position within the current connection, as last asked

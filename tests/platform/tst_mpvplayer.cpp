@@ -1,8 +1,9 @@
 // The libmpv player against a real icecast2 station on loopback: the states a
 // listener sees, the stream's Chinese titles, the sound that reaches the
-// output, quiet ends for streams that are not there, and a station that
-// restarts under a playing listener.
+// output, quiet ends for streams that are not there, a station that restarts
+// under a playing listener, and one on the air with nothing but silence.
 #include "tests/support/IcecastStation.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "platform/mpv/MpvPlayer.h"
 #include "platform/mpv/StreamText.h"
 #include "tests/support/TestSupport.h"
@@ -13,8 +14,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
 #include <memory>
 
 namespace {
@@ -60,6 +61,26 @@ QList<qint16> readWavSamples(const QString &path, int *rate)
     return samples;
 }
 
+// A WAV stream of digital silence, 8 kHz mono 16-bit, as long as `seconds`;
+// the header names no length, as a live stream's would not.
+QByteArray silentWavStream(int seconds)
+{
+    const int rate = 8000;
+    QByteArray wav("RIFF\xff\xff\xff\x7f" "WAVEfmt ", 16);
+    auto put32 = [&wav](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
+    auto put16 = [&wav](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
+    put32(16);
+    put16(1);        // PCM
+    put16(1);        // mono
+    put32(rate);
+    put32(rate * 2); // bytes per second
+    put16(2);        // bytes per frame
+    put16(16);       // bits
+    wav.append("data\xff\xff\xff\x7f", 8);
+    wav.append(QByteArray(rate * 2 * seconds, '\0'));
+    return wav;
+}
+
 } // namespace
 
 class TstMpvPlayer : public QObject {
@@ -75,6 +96,7 @@ private slots:
     void soundReachesOutput();
     void comesBackAfterStationRestart_data();
     void comesBackAfterStationRestart();
+    void playsStationOfSilence();
     void decodesStreamText_data();
     void decodesStreamText();
 
@@ -232,6 +254,12 @@ void TstMpvPlayer::soundReachesOutput()
     const double measuredHz = crossings / 2.0 * rate / second.size();
     QVERIFY2(std::abs(measuredHz - hz) < hz * 0.03, qPrintable(QStringLiteral("%1 Hz").arg(measuredHz)));
     QVERIFY2(peak >= minPeak && peak <= maxPeak, qPrintable(QStringLiteral("peak %1").arg(peak)));
+
+    // The sound starts with the output: the digital silence the decoder gives
+    // for the first frame of a stream joined mid-way (~25-40 ms) is not played first.
+    const qsizetype leadingZeros = std::find_if(samples.cbegin(), samples.cend(), [](qint16 s) { return s != 0; })
+        - samples.cbegin();
+    QVERIFY2(leadingZeros < rate / 1000, qPrintable(QStringLiteral("%1 samples of silence first").arg(leadingZeros)));
 }
 
 void TstMpvPlayer::comesBackAfterStationRestart_data()
@@ -269,6 +297,37 @@ void TstMpvPlayer::comesBackAfterStationRestart()
     }
     player->stop();
     QCOMPARE(player->playState(), int(PlayState::Stopped));
+}
+
+void TstMpvPlayer::playsStationOfSilence()
+{
+    // Dead air: a station that sends nothing but digital silence, in real time.
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::of(200, silentWavStream(10));
+    reply.mode = LoopbackHttpServer::Reply::Mode::Slow;
+    reply.chunk = 1600; // 100 ms of sound
+    reply.delayMs = 100;
+    reply.withLength = false;
+    reply.extraHeaders = "Content-Type: audio/wav\r\n";
+    server.setReply("/silence.wav", reply);
+
+    auto player = silentPlayer();
+    player->setAutoStart(false);
+    player->setUrl(server.url(QStringLiteral("/silence.wav")));
+    player->play();
+    // Silence is what the station plays: the player plays it, as it would a song.
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
+    const double start = player->currentPosition();
+    QTRY_VERIFY_WITH_TIMEOUT(player->currentPosition() > start + 0.5, 5000);
+    player->stop();
+    QCOMPARE(player->playState(), int(PlayState::Stopped));
+
+    // The next stream, one with sound, plays as ever.
+    player->setUrl(m_station->url(mount(IcecastStation::NetMount)));
+    player->play();
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
+    player->stop();
 }
 
 void TstMpvPlayer::decodesStreamText_data()
