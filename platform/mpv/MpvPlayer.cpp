@@ -47,8 +47,9 @@ const char *const kOptions[][2] = {
     // the first frame without the one before it and gives ~40 ms of exact
     // zeros, which would sit in front of the sound at every start. Leading
     // digital silence is dropped (below -100 dBFS: nothing a listener could
-    // hear); once sound has come the filter passes everything on.
-    {"af", "lavfi=[silenceremove=start_periods=1:start_threshold=0.00001:detection=peak]"},
+    // hear); once sound has come the filter passes everything on. One thread:
+    // the filter graph would start a pool of idle ones, one per core.
+    {"af", "lavfi=[silenceremove=start_periods=1:start_threshold=0.00001:detection=peak]:o=[threads=1]"},
     // A live stream: a few seconds arrive ahead, nothing is played twice.
     {"cache", "yes"},
     {"demuxer-max-bytes", "2MiB"},
