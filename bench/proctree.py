@@ -5,7 +5,8 @@
                                         (KiB, sums of smaps_rollup: Rss counts a
                                         shared library in every process of the tree,
                                         Pss shares it out), threads, context switches of
-                                        all threads, utime+stime (clock ticks),
+                                        all threads, utime+stime (clock ticks), time
+                                        on a CPU of the threads alive (schedstat, ns),
                                         per-thread context switches
     proctree.py rate BEFORE AFTER SECS  JSON: wakeups/s, % of one core, Pss, Rss and
                                         threads at the end, and the threads that
@@ -66,7 +67,7 @@ def read(path):
 
 def snapshot(pid):
     pids = tree(pid)
-    pss = rss = ctxt = ticks = nthreads = 0
+    pss = rss = ctxt = ticks = nthreads = cpu_ns = 0
     threads = collections.Counter()
     for p in pids:
         rollup = read("/proc/%d/smaps_rollup" % p)
@@ -85,13 +86,16 @@ def snapshot(pid):
             tasks = []
         nthreads += len(tasks)
         for t in tasks:
+            # Time on a CPU in nanoseconds (the scheduler's own count, not ticks).
+            sched = read("/proc/%d/task/%s/schedstat" % (p, t)).split()
+            cpu_ns += int(sched[0]) if sched else 0
             st = read("/proc/%d/task/%s/status" % (p, t))
             n = sum(int(v) for v in re.findall(r"^(?:non)?voluntary_ctxt_switches:\s+(\d+)", st, re.M))
             ctxt += n
             name = read("/proc/%d/task/%s/comm" % (p, t)).strip()
             threads["%s[%s]/%s" % (pname, p, name)] += n
-    return {"pids": pids, "pss_kib": pss, "rss_kib": rss, "nthreads": nthreads, "ctxt": ctxt, "ticks": ticks, "threads": threads,
-            "hz": os.sysconf("SC_CLK_TCK")}
+    return {"pids": pids, "pss_kib": pss, "rss_kib": rss, "nthreads": nthreads, "ctxt": ctxt, "ticks": ticks,
+            "cpu_ns": cpu_ns, "threads": threads, "hz": os.sysconf("SC_CLK_TCK")}
 
 
 def rate(before, after, secs):
@@ -101,7 +105,8 @@ def rate(before, after, secs):
         diff[k] = v - b["threads"].get(k, 0)
     top = [(k, round(v / secs, 2)) for k, v in diff.most_common(4) if v > 0]
     return {"wakeups_per_s": (a["ctxt"] - b["ctxt"]) / secs,
-            "cpu_percent": 100.0 * (a["ticks"] - b["ticks"]) / a["hz"] / secs,
+            "cpu_percent": 100.0 * (a["cpu_ns"] - b["cpu_ns"]) / 1e9 / secs,
+            "cpu_ticks_percent": 100.0 * (a["ticks"] - b["ticks"]) / a["hz"] / secs,
             "pss_mib": a["pss_kib"] / 1024.0, "rss_mib": a["rss_kib"] / 1024.0,
             "threads": a["nthreads"], "top_threads": top, "pids": len(a["pids"])}
 
