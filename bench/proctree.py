@@ -111,7 +111,8 @@ def rate(before, after, secs):
             "threads": a["nthreads"], "top_threads": top, "pids": len(a["pids"])}
 
 
-def mappings(pid, n):
+def by_mapping(pid, field):
+    """KiB of one smaps field (Pss, Rss) per mapped file over the tree; "[anon]" for the rest."""
     total = collections.Counter()
     name = None
     for p in tree(pid):
@@ -119,23 +120,18 @@ def mappings(pid, n):
             if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
                 parts = line.split(None, 5)
                 name = parts[5] if len(parts) > 5 else "[anon]"
-            elif line.startswith("Pss:") and name is not None:
+            elif line.startswith(field + ":"):
                 total[name] += int(line.split()[1])
-    return [(k, round(v / 1024.0, 1)) for k, v in total.most_common(n)]
+    return total
+
+
+def mappings(pid, n):
+    return [(k, round(v / 1024.0, 1)) for k, v in by_mapping(pid, "Pss").most_common(n)]
 
 
 def libraries(pid):
     """Rss in KiB of each shared library file mapped in the tree."""
-    total = collections.Counter()
-    name = None
-    for p in tree(pid):
-        for line in read("/proc/%d/smaps" % p).splitlines():
-            if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
-                parts = line.split(None, 5)
-                name = parts[5] if len(parts) > 5 and ".so" in parts[5] else None
-            elif line.startswith("Rss:") and name is not None:
-                total[name] += int(line.split()[1])
-    return total
+    return {k: v for k, v in by_mapping(pid, "Rss").items() if ".so" in k}
 
 
 def loaded_since(pid, before_file, n):
