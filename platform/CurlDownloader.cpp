@@ -127,7 +127,7 @@ bool runHelper(const std::vector<QByteArray> &arguments, int out, const std::ato
             pollfd ended{exitFd, POLLIN, 0};
             ::poll(&ended, 1, CancelPollMs);
         } else {
-            ::usleep(CancelPollMs * 1000 / 2);
+            ::usleep(CancelPollMs * 1000);
         }
     }
     if (exitFd >= 0)

@@ -13,7 +13,6 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -142,7 +141,7 @@ Exit fetch(const Request &r)
         curl_easy_setopt(c, CURLOPT_CAINFO, r.caFile);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::min(r.connectMs, r.timeoutMs));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, r.connectMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, r.timeoutMs);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, r.maxBytes);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
