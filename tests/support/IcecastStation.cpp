@@ -84,6 +84,24 @@ bool IcecastStation::restartServer(int secondsDown)
     return ok;
 }
 
+bool IcecastStation::stopServer()
+{
+    QString message;
+    const bool ok = m_running && run({QStringLiteral("stop-server"), m_dir.path()}, 15000, &message);
+    if (!ok)
+        m_error = message;
+    return ok;
+}
+
+bool IcecastStation::startServer()
+{
+    QString message;
+    const bool ok = m_running && run({QStringLiteral("start-server"), m_dir.path()}, 30000, &message);
+    if (!ok)
+        m_error = message;
+    return ok;
+}
+
 int IcecastStation::listeners(const QString &mount) const
 {
     QTcpSocket socket;

@@ -45,6 +45,11 @@ public:
     // Kills icecast2, keeps it down for secondsDown, starts it again with its
     // sources. Returns when the mounts are live again.
     bool restartServer(int secondsDown = 0);
+    // The same in two steps, for a test that decides when the station comes
+    // back: stopServer() takes it off the air (connections are refused),
+    // startServer() returns when the mounts are live again.
+    bool stopServer();
+    bool startServer();
     // Listeners connected to MOUNT now; -1 when the server cannot tell.
     int listeners(const QString &mount) const;
     // Stops server and sources (the destructor does it too).

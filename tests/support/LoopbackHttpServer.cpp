@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <arpa/inet.h>
+#include <pthread.h>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -72,7 +73,11 @@ bool LoopbackHttpServer::start(quint16 port)
     ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len);
     port_ = ntohs(addr.sin_port);
     stopping_ = false;
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    started_ = std::chrono::steady_clock::now();
+    acceptThread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "lumo-httpd");
+        acceptLoop();
+    });
     return true;
 }
 
@@ -125,6 +130,22 @@ int LoopbackHttpServer::requestCount(const QByteArray &path) const
     return int(std::count_if(requests_.begin(), requests_.end(), [&](const Request &r) { return r.path == path; }));
 }
 
+QList<qint64> LoopbackHttpServer::requestTimes(const QByteArray &path) const
+{
+    std::lock_guard lock(mutex_);
+    QList<qint64> times;
+    for (const Request &r : requests_)
+        if (r.path == path)
+            times.append(r.atMs);
+    return times;
+}
+
+int LoopbackHttpServer::openConnections() const
+{
+    std::lock_guard lock(mutex_);
+    return int(clientFds_.size());
+}
+
 bool LoopbackHttpServer::waitOrStop(int ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -157,6 +178,7 @@ void LoopbackHttpServer::acceptLoop()
             workers_.erase(split, workers_.end());
             auto done = std::make_shared<std::atomic<bool>>(false);
             workers_.push_back({std::thread([this, fd, done] {
+                                    pthread_setname_np(pthread_self(), "lumo-httpd");
                                     serve(fd);
                                     *done = true;
                                 }),
@@ -198,6 +220,7 @@ void LoopbackHttpServer::serve(int fd)
     }
 
     Request req;
+    req.atMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_).count();
     const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
     if (!lines.isEmpty()) {
         const QList<QByteArray> first = lines.first().trimmed().split(' ');

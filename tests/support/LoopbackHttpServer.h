@@ -3,13 +3,17 @@
 // runs in threads of its own, so a client on the test's thread may block on it.
 // Each path is programmed with what the server does: a status and body, with or
 // without a Content-Length, plain or chunked, cut off, no answer at all, a slow
-// or dripping answer, or a long body repeated from a small block.
+// or dripping answer, or a long body repeated from a small block. It counts
+// what a client costs it: requests per path, with the time each came, and the
+// connections open now. Its threads are named "lumo-httpd", so that a
+// measurement of the client's own threads can leave them out.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,6 +50,7 @@ public:
     struct Request {
         QByteArray method, path;
         QMap<QByteArray, QByteArray> headers; // names in lower case
+        qint64 atMs = 0;                      // when it came, ms after start()
     };
 
     LoopbackHttpServer();
@@ -65,6 +70,10 @@ public:
     void serveFolder(const QString &folder);
     QList<Request> requests() const;
     int requestCount(const QByteArray &path) const;
+    // The times (ms after start()) of the requests for `path`, in order.
+    QList<qint64> requestTimes(const QByteArray &path) const;
+    // Client connections accepted and not yet closed.
+    int openConnections() const;
 
 private:
     void acceptLoop();
@@ -77,6 +86,7 @@ private:
     quint16 port_ = 0;
     QString error_;
     std::atomic<bool> stopping_{false};
+    std::chrono::steady_clock::time_point started_;
     std::thread acceptThread_;
     mutable std::mutex mutex_;
     QMap<QByteArray, Reply> replies_;
