@@ -1,7 +1,7 @@
 #pragma once
-// The media player control the main window plays the streams with (A1).
-// Operations and state numbers are the ones the playback code relies on; the
-// engine behind them is an implementation's business.
+// The media player the main window plays the streams with. The playback code
+// relies on these operations and state numbers; the engine behind them is an
+// implementation's business.
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -25,18 +25,24 @@ public:
     using QObject::QObject;
     ~MediaPlayer() override = default;
 
-    virtual void setAutoStart(bool on) = 0;          // settings.autoStart
-    virtual void setVolume(int volume) = 0;          // settings.volume, 0..100
-    virtual int volume() const = 0;
-    virtual void setUrl(const QString &url) = 0;     // URL: never plays by itself unless autoStart
+    // On: setting an address starts playing it at once. The program turns it off.
+    virtual void setAutoStart(bool on) = 0;
+    virtual void setVolume(int volume) = 0;          // 0 silent .. 100 full
+    virtual int volume() const = 0;                  // the volume in force
+    virtual void setUrl(const QString &url) = 0;     // the stream the next play() opens
     virtual QString url() const = 0;
-    virtual void play() = 0;                         // controls.play
-    virtual void stop() = 0;                         // controls.stop
-    virtual double currentPosition() const = 0;      // controls.currentPosition, seconds
+    // Opens the stream and plays it; state changes follow. While the request
+    // stands, a stream that cannot be reached or that drops is reached for
+    // again, waiting longer each time, until stop().
+    virtual void play() = 0;
+    virtual void stop() = 0;                         // ends the request; the state becomes Stopped
+    virtual double currentPosition() const = 0;      // seconds played since the request
     virtual int playState() const = 0;               // a PlayState number
-    // currentMedia.getItemInfo(name); nullopt when the item cannot be read.
+    // A named item of the media playing: "Title" is the name of what plays
+    // (a live station's title, else the stream's own name), possibly empty.
+    // nullopt when the item cannot be read (nothing open).
     virtual std::optional<QString> getItemInfo(const QString &name) const = 0;
-    virtual int bufferingProgress() const = 0;       // network.bufferingProgress, 0..100
+    virtual int bufferingProgress() const = 0;       // percent 0..100 of the buffer filled
     virtual void close() = 0;                        // releases the media
     // A hint that a play request may follow soon (the tray menu opens, the
     // pointer rests on the play mark): an engine that starts slowly may get
@@ -45,11 +51,17 @@ public:
     virtual void prepare() {}
 
 signals:
-    // Raised on the user-interface thread at every change of playState, and
-    // once more while playing when a live stream's first title arrives.
+    // Raised on the user-interface thread at every change of playState, with
+    // the new state, and once more while playing when a live stream's first
+    // title arrives.
     void PlayStateChange(int newState);
     // Raised on the user-interface thread when the stream names what plays
-    // anew (a live station's title changes mid-play); getItemInfo("Title")
-    // then reads the new name.
-    void TitleChange();
+    // anew (a live station's title changes mid-play), with the new name as
+    // getItemInfo("Title") reads it from then on.
+    void TitleChange(const QString &title);
+    // Raised on the user-interface thread when a play request ends because
+    // the stream cannot be played here at all (no sound output can be opened,
+    // nothing in the stream to play): asking again would not help. The
+    // player is idle (Ready) by then and the request is over.
+    void PlaybackFailed();
 };

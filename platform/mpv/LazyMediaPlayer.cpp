@@ -49,7 +49,8 @@ bool LazyMediaPlayer::load()
         inner->stop(); // a stop before the engine existed: it reads Stopped too
     inner->setAutoStart(m_autoStart);
     connect(inner, SIGNAL(PlayStateChange(int)), this, SLOT(forwardState(int)));
-    connect(inner, SIGNAL(TitleChange()), this, SIGNAL(TitleChange()));
+    connect(inner, SIGNAL(TitleChange(QString)), this, SIGNAL(TitleChange(QString)));
+    connect(inner, SIGNAL(PlaybackFailed()), this, SIGNAL(PlaybackFailed()));
     m_inner = inner;
     m_state = static_cast<PlayState>(inner->playState());
     return true;
@@ -140,6 +141,8 @@ void LazyMediaPlayer::play()
         return;
     if (load())
         m_inner->play();
+    else
+        emit PlaybackFailed(); // without its engine the program plays nothing
 }
 
 void LazyMediaPlayer::stop()

@@ -61,8 +61,13 @@ const char *const kOptions[][2] = {
     {"stream-lavf-o", "reconnect=1,reconnect_streamed=1,reconnect_on_network_error=1,reconnect_delay_max=2"},
 };
 
-// Seconds to wait before each new attempt to reach a dropped stream.
-constexpr int kRetryDelaysMs[] = {500, 1000, 2000, 4000};
+// Milliseconds to wait before each new attempt to reach a stream that dropped
+// or could not be opened: soon at first (a station restarting), then ever
+// less often, so that a dead address costs its station one request in 30 s.
+constexpr int kRetryDelaysMs[] = {500, 1000, 2000, 4000, 8000, 16000, 30000};
+
+// Our hook on every entry libmpv is about to open (see admitEntry).
+constexpr quint64 kLoadHook = 1;
 
 // A station on the air with nothing but digital silence would have all its
 // sound dropped by the filter above and never start playing: past this long
@@ -133,6 +138,9 @@ MpvPlayer::MpvPlayer(const QStringList &extraOptions, QObject *parent)
         return;
     }
     mpv_request_log_messages(m_mpv, "warn");
+    // Every address libmpv opens passes admitEntry() first, those a playlist
+    // names included: libmpv waits for the answer before it connects.
+    mpv_hook_add(m_mpv, kLoadHook, "on_load", 0);
     if (char *filters = mpv_get_property_string(m_mpv, "af")) {
         m_audioFilters = QByteArray(filters);
         mpv_free(filters);
@@ -141,6 +149,7 @@ MpvPlayer::MpvPlayer(const QStringList &extraOptions, QObject *parent)
     // The position is asked for when it is shown; observing it would wake the
     // program for every decoded block.
     mpv_observe_property(m_mpv, 0, "metadata/by-key/icy-title", MPV_FORMAT_STRING);
+    mpv_observe_property(m_mpv, 0, "media-title", MPV_FORMAT_STRING);
     mpv_set_wakeup_callback(m_mpv, [](void *self) {
         auto *player = static_cast<MpvPlayer *>(self);
         // One queued call at a time is enough: drain() reads every event.
@@ -215,7 +224,6 @@ void MpvPlayer::play()
     if (!m_mpv || m_url.isEmpty() || (m_wantPlay && m_activity != Activity::Idle))
         return;
     m_wantPlay = true;
-    m_streamOpened = false;
     m_retryCount = 0;
     m_positionBase = 0;
     m_timePos = 0;
@@ -234,15 +242,19 @@ void MpvPlayer::stop()
 void MpvPlayer::close()
 {
     halt();
-    if (m_mpv) {
-        const char *clear[] = {"playlist-clear", nullptr};
-        mpv_command(m_mpv, clear);
-    }
     m_url.clear();
     m_idleReason = IdleReason::UserStopped;
     m_positionBase = 0;
     m_timePos = 0;
     updateState();
+}
+
+void MpvPlayer::command(std::initializer_list<const char *> args)
+{
+    const char *cmd[8] = {};
+    std::copy(args.begin(), args.end(), cmd);
+    if (m_mpv)
+        mpv_command(m_mpv, cmd);
 }
 
 // Ends whatever is going on without deciding the state that follows.
@@ -251,12 +263,11 @@ void MpvPlayer::halt()
     m_wantPlay = false;
     m_retryTimer.stop();
     m_silenceTimer.stop();
-    if (m_mpv && m_activity != Activity::Idle && m_activity != Activity::Retrying) {
-        const char *cmd[] = {"stop", nullptr};
-        mpv_command(m_mpv, cmd);
-    }
+    // Whatever libmpv has open -- the stream, a playlist being read, the
+    // entry it names -- is closed, and the entries still to try go with it.
+    command({"stop"});
+    m_attempt.clear();
     m_entryId = -1;
-    m_entryStarted = false;
     m_activity = Activity::Idle;
     m_pausedForCache = false;
     m_awaitingTitle = false;
@@ -270,24 +281,36 @@ void MpvPlayer::open()
             qCWarning(lumoMpv) << "mpv refused its own audio filters:" << m_audioFilters;
         m_filtersDropped = false;
     }
-    const QByteArray url = m_url.toUtf8();
-    const char *cmd[] = {"loadfile", url.constData(), "replace", nullptr};
-    if (mpv_command(m_mpv, cmd) < 0) {
-        handleEndFile(MPV_END_FILE_REASON_ERROR, MPV_ERROR_LOADING_FAILED);
-        return;
-    }
-    // Events of the entry we replaced may still be on their way: only those
-    // of the entry just made count from now on.
-    int64_t count = 0;
-    mpv_get_property(m_mpv, "playlist-count", MPV_FORMAT_INT64, &count);
-    const QByteArray idName = "playlist/" + QByteArray::number(std::max<int64_t>(count - 1, 0)) + "/id";
-    int64_t id = -1;
-    mpv_get_property(m_mpv, idName.constData(), MPV_FORMAT_INT64, &id);
-    m_entryId = id;
-    m_entryStarted = false;
     m_activity = Activity::Opening;
     m_pausedForCache = false;
     m_awaitingTitle = true;
+    m_entryId = -1;
+    const QByteArray url = m_url.toUtf8();
+    const char *cmd[] = {"loadfile", url.constData(), "replace", nullptr};
+    mpv_node result;
+    if (mpv_command_ret(m_mpv, cmd, &result) < 0) {
+        streamGone(Outcome::Unreachable);
+        updateState();
+        return;
+    }
+    // The entry just made stands for the stream; events of the one it
+    // replaced may still be on their way, and count for nothing.
+    qint64 entry = -1;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0
+                && result.u.list->values[i].format == MPV_FORMAT_INT64)
+                entry = result.u.list->values[i].u.int64;
+        }
+    }
+    mpv_free_node_contents(&result);
+    if (entry < 0) { // a libmpv that does not say: the entry just appended
+        int64_t count = 0;
+        mpv_get_property(m_mpv, "playlist-count", MPV_FORMAT_INT64, &count);
+        const QByteArray idName = "playlist/" + QByteArray::number(std::max<int64_t>(count - 1, 0)) + "/id";
+        mpv_get_property(m_mpv, idName.constData(), MPV_FORMAT_INT64, &entry);
+    }
+    m_attempt.begin(entry);
     updateState();
 }
 
@@ -316,21 +339,33 @@ void MpvPlayer::drain()
             break;
         switch (event->event_id) {
         case MPV_EVENT_START_FILE:
-            if (static_cast<mpv_event_start_file *>(event->data)->playlist_entry_id == m_entryId)
-                m_entryStarted = true;
+            m_loadingEntry = static_cast<mpv_event_start_file *>(event->data)->playlist_entry_id;
+            m_entryId = m_attempt.owns(m_loadingEntry) ? m_loadingEntry : -1;
+            break;
+        case MPV_EVENT_HOOK:
+            admitEntry(static_cast<mpv_event_hook *>(event->data)->id);
             break;
         case MPV_EVENT_FILE_LOADED:
-            if (m_activity == Activity::Opening && m_entryStarted) {
+            if (m_activity == Activity::Opening && m_entryId >= 0) {
                 m_activity = Activity::Loaded;
-                m_streamOpened = true;
                 int seekable = 0;
                 mpv_get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable);
                 m_live = !seekable;
                 m_silenceTimer.start();
+                // This entry is the channel's stream now. Should it drop, the
+                // channel's address is opened again, not a playlist's next entry.
+                m_attempt.keepOnly(m_entryId);
+                command({"playlist-clear"});
             }
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
-            if (m_entryStarted && (m_activity == Activity::Loaded || m_activity == Activity::Running)) {
+            if (m_entryId >= 0 && (m_activity == Activity::Loaded || m_activity == Activity::Running)) {
+                // With no sound output libmpv still reports the restart, with
+                // nothing to play it to; the entry's end follows.
+                char *output = mpv_get_property_string(m_mpv, "current-ao");
+                if (!output)
+                    break;
+                mpv_free(output);
                 m_activity = Activity::Running;
                 m_retryCount = 0;
                 m_silenceTimer.stop();
@@ -338,19 +373,30 @@ void MpvPlayer::drain()
             break;
         case MPV_EVENT_END_FILE: {
             const auto *end = static_cast<mpv_event_end_file *>(event->data);
-            if (end->playlist_entry_id == m_entryId && m_activity != Activity::Idle
-                && m_activity != Activity::Retrying)
-                handleEndFile(end->reason, end->error);
+            if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
+                m_attempt.redirected(end->playlist_entry_id, end->playlist_insert_id,
+                                     end->playlist_insert_num_entries);
+                if (m_activity == Activity::Opening && m_attempt.isEmpty())
+                    streamGone(Outcome::Unreachable); // a playlist that names nothing
+            } else {
+                handleEndFile(end->playlist_entry_id, end->reason, end->error);
+            }
             break;
         }
         case MPV_EVENT_PROPERTY_CHANGE: {
             const auto *property = static_cast<mpv_event_property *>(event->data);
             const QByteArray name(property->name);
-            if (name == "paused-for-cache")
+            const bool text = property->format == MPV_FORMAT_STRING;
+            if (name == "paused-for-cache") {
                 m_pausedForCache = property->format == MPV_FORMAT_FLAG && *static_cast<int *>(property->data);
-            else if (name == "metadata/by-key/icy-title" && property->format == MPV_FORMAT_STRING
-                     && m_entryStarted) {
-                emit TitleChange();
+            } else if (name == "media-title") {
+                m_mediaTitle = text ? decodeStreamText(*static_cast<char **>(property->data)) : QString();
+            } else if (name == "metadata/by-key/icy-title") {
+                // The bytes come as the station sent them: UTF-8 or GBK.
+                m_stationTitle = text ? decodeStreamText(*static_cast<char **>(property->data)) : QString();
+                if (!text || m_entryId < 0)
+                    break;
+                emit TitleChange(m_stationTitle);
                 if (!m_awaitingTitle)
                     break;
                 // A live station names what plays with its first metadata block,
@@ -375,36 +421,96 @@ void MpvPlayer::drain()
     }
 }
 
-void MpvPlayer::handleEndFile(int reason, int error)
+// libmpv is about to open the entry it started last. Only entries of the
+// attempt under way are opened, each address once, as far as the bounds allow;
+// libmpv waits until it is told to go on.
+void MpvPlayer::admitEntry(quint64 hook)
+{
+    char *address = mpv_get_property_string(m_mpv, "stream-open-filename");
+    const StreamAttempt::Verdict verdict = m_attempt.admit(m_loadingEntry, address ? QByteArray(address) : QByteArray());
+    mpv_free(address);
+    switch (verdict) {
+    case StreamAttempt::Verdict::Open:
+        break;
+    case StreamAttempt::Verdict::GiveUp:
+        // Nothing more of this attempt is opened: the entries left go, and
+        // this one ends like a skipped one.
+        command({"playlist-clear"});
+        m_attempt.keepOnly(m_loadingEntry);
+        [[fallthrough]];
+    case StreamAttempt::Verdict::Skip:
+        // libmpv goes on with the next entry, or stops when none is left.
+        command({"playlist-remove", "current"});
+        break;
+    }
+    mpv_hook_continue(m_mpv, hook);
+}
+
+// An entry that is not a playlist has ended, or never opened.
+void MpvPlayer::handleEndFile(qint64 entry, int reason, int error)
+{
+    if (!m_attempt.owns(entry) || m_activity == Activity::Idle || m_activity == Activity::Retrying)
+        return; // not ours, or from before a stop
+    const bool hopeless = reason == MPV_END_FILE_REASON_ERROR && error == MPV_ERROR_AO_INIT_FAILED;
+    if (m_activity == Activity::Opening) {
+        m_attempt.failed(entry, reason == MPV_END_FILE_REASON_ERROR ? error : 0);
+        if (hopeless)
+            streamGone(Outcome::Unplayable); // no other entry would find a sound output either
+        else if (m_attempt.isEmpty())
+            streamGone(m_attempt.unplayable() ? Outcome::Unplayable : Outcome::Unreachable);
+        return; // else libmpv opens the next entry the playlists named
+    }
+    // The stream went away without being asked to. A live stream is reached
+    // for again until the user stops: the station is restarting or the
+    // network is down. No sound output, or nothing in the stream to play,
+    // would not get better by asking again.
+    if (hopeless || (reason == MPV_END_FILE_REASON_ERROR
+                     && (error == MPV_ERROR_NOTHING_TO_PLAY || error == MPV_ERROR_UNSUPPORTED)))
+        streamGone(Outcome::Unplayable);
+    else if (reason == MPV_END_FILE_REASON_EOF && !m_live)
+        streamGone(Outcome::Finished);
+    else
+        streamGone(Outcome::Dropped);
+}
+
+void MpvPlayer::streamGone(Outcome outcome)
 {
     m_silenceTimer.stop();
     m_activity = Activity::Idle;
     m_pausedForCache = false;
     m_entryId = -1;
-    m_entryStarted = false;
+    m_attempt.clear();
     m_awaitingTitle = false;
     m_positionBase += m_timePos;
     m_timePos = 0;
-    if (reason == MPV_END_FILE_REASON_STOP || reason == MPV_END_FILE_REASON_QUIT || !m_wantPlay)
+    if (!m_wantPlay)
         return;
-    // The stream went away without being asked to. A live stream that played
-    // is reached for again until the user stops: the station is restarting or
-    // the network is down. Nothing to play (no sound device, no audio track)
-    // would not get better by asking again.
-    const bool hopeless = reason == MPV_END_FILE_REASON_ERROR
-        && (error == MPV_ERROR_NOTHING_TO_PLAY || error == MPV_ERROR_AO_INIT_FAILED
-            || error == MPV_ERROR_UNSUPPORTED);
-    const bool endOfFile = reason == MPV_END_FILE_REASON_EOF && !m_live;
-    if (m_streamOpened && !hopeless && !endOfFile) {
-        const int step = std::min<int>(m_retryCount, std::size(kRetryDelaysMs) - 1);
-        ++m_retryCount;
+    switch (outcome) {
+    case Outcome::Dropped:
+    case Outcome::Unreachable:
         m_activity = Activity::Retrying;
-        m_retryTimer.start(kRetryDelaysMs[step]);
+        m_retryTimer.start(retryDelayMs(m_retryCount++));
+        return;
+    case Outcome::Finished:
+        m_wantPlay = false;
+        m_idleReason = IdleReason::Ended;
+        m_positionBase = 0;
+        return;
+    case Outcome::Unplayable:
+        m_wantPlay = false;
+        m_idleReason = IdleReason::OpenFailed;
+        m_positionBase = 0;
+        command({"stop"}); // a playlist's other entries are not tried
+        // Listeners hear of the failure once the player is idle.
+        updateState();
+        emit PlaybackFailed();
         return;
     }
-    m_wantPlay = false;
-    m_idleReason = reason == MPV_END_FILE_REASON_EOF ? IdleReason::Ended : IdleReason::OpenFailed;
-    m_positionBase = 0;
+}
+
+int MpvPlayer::retryDelayMs(int failures)
+{
+    return kRetryDelaysMs[std::clamp<int>(failures, 0, std::size(kRetryDelaysMs) - 1)];
 }
 
 void MpvPlayer::updateState()
@@ -433,22 +539,13 @@ int MpvPlayer::playState() const
 
 std::optional<QString> MpvPlayer::getItemInfo(const QString &name) const
 {
-    if (!m_mpv || m_activity == Activity::Idle || m_activity == Activity::Opening)
+    if (!m_mpv || m_activity == Activity::Idle || m_activity == Activity::Opening
+        || m_activity == Activity::Retrying)
         return std::nullopt;
     if (name.compare(QLatin1String("Title"), Qt::CaseInsensitive) != 0)
         return QString();
-    // The station's ICY title when it sent one, else mpv's name for the media.
-    // The bytes come as the station sent them: UTF-8 or GBK.
-    for (const char *property : {"metadata/by-key/icy-title", "media-title"}) {
-        char *value = nullptr;
-        if (mpv_get_property(m_mpv, property, MPV_FORMAT_STRING, &value) >= 0 && value) {
-            const QByteArray bytes(value);
-            mpv_free(value);
-            if (!bytes.isEmpty())
-                return decodeStreamText(bytes);
-        }
-    }
-    return QString();
+    // The station's title when it sent one, else mpv's name for the media.
+    return m_stationTitle.isEmpty() ? m_mediaTitle : m_stationTitle;
 }
 
 int MpvPlayer::bufferingProgress() const

@@ -1,10 +1,14 @@
 // The player the program holds: idle, it has no libmpv in the process; the
-// first play loads the plugin, hands over what was set, and plays.
+// first play loads the plugin, hands over what was set, and plays; what the
+// engine reports (states, titles, a play that cannot succeed) reaches the
+// program through it.
 #include "tests/support/IcecastStation.h"
 #include "platform/mpv/LazyMediaPlayer.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -25,6 +29,7 @@ class TstLazyMediaPlayer : public QObject {
 private slots:
     void loadsEngineOnFirstPlay();
     void preparesOnAHintWithoutPlaying();
+    void forwardsAPlayThatCannotSucceed();
     void missingPluginLeavesPlayerQuiet();
 };
 
@@ -37,6 +42,7 @@ void TstLazyMediaPlayer::loadsEngineOnFirstPlay()
     LazyMediaPlayer player({QStringLiteral("ao=null")});
     player.setPluginPath(pluginPath());
     QSignalSpy changes(&player, &MediaPlayer::PlayStateChange);
+    QSignalSpy titles(&player, &MediaPlayer::TitleChange);
     player.setAutoStart(false);
     player.setVolume(35);
     player.setUrl(station.url(QString::fromLatin1(IcecastStation::NetMount)));
@@ -60,6 +66,8 @@ void TstLazyMediaPlayer::loadsEngineOnFirstPlay()
     QTRY_COMPARE_WITH_TIMEOUT(player.getItemInfo(QStringLiteral("Title")).value_or(QString()),
                               QStringLiteral("午间新闻"), 6000);
     QVERIFY(player.currentPosition() > 0);
+    QVERIFY(!titles.isEmpty());
+    QCOMPARE(titles.last().at(0).toString(), QStringLiteral("午间新闻"));
     const auto playingReports = [&changes] {
         return std::count_if(changes.begin(), changes.end(), [](const QList<QVariant> &change) {
             return change.at(0).toInt() == int(PlayState::Playing);
@@ -120,6 +128,33 @@ void TstLazyMediaPlayer::preparesOnAHintWithoutPlaying()
     player.stop();
 }
 
+// A sound server that is not there: the engine's verdict that the play cannot
+// succeed reaches the program, after the state it leaves the player in.
+void TstLazyMediaPlayer::forwardsAPlayThatCannotSucceed()
+{
+    IcecastStation station;
+    QVERIFY2(station.ok(), qPrintable(station.errorString()));
+    QTemporaryDir nowhere;
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + nowhere.path().toUtf8() + "/no-server");
+    const auto restore = qScopeGuard([saved] {
+        saved.isNull() ? qunsetenv("PULSE_SERVER") : qputenv("PULSE_SERVER", saved);
+    });
+
+    LazyMediaPlayer player({QStringLiteral("ao=pulse")});
+    player.setPluginPath(pluginPath());
+    player.setAutoStart(false);
+    player.setUrl(station.url(QString::fromLatin1(IcecastStation::NetMount)));
+    QSignalSpy failed(&player, &MediaPlayer::PlaybackFailed);
+    int stateWhenFailed = -1;
+    connect(&player, &MediaPlayer::PlaybackFailed, this, [&] { stateWhenFailed = player.playState(); });
+    player.play();
+    QVERIFY(failed.wait(15000));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(stateWhenFailed, int(PlayState::Ready));
+    QTRY_COMPARE_WITH_TIMEOUT(station.listeners(QString::fromLatin1(IcecastStation::NetMount)), 0, 5000);
+}
+
 void TstLazyMediaPlayer::missingPluginLeavesPlayerQuiet()
 {
     LazyMediaPlayer player({QStringLiteral("ao=null")});
@@ -127,13 +162,16 @@ void TstLazyMediaPlayer::missingPluginLeavesPlayerQuiet()
     player.setAutoStart(false);
     player.setUrl(QStringLiteral("http://127.0.0.1:9/fm.mp3"));
     QSignalSpy prepared(&player, &LazyMediaPlayer::prepared);
+    QSignalSpy failed(&player, &MediaPlayer::PlaybackFailed);
     player.prepare();
     QVERIFY(prepared.wait(30000));
     QVERIFY(!player.isLoaded());
+    QVERIFY(failed.isEmpty()); // a hint is no request
     player.play();
     QVERIFY(!player.isLoaded());
     QVERIFY(!player.errorString().isEmpty());
     QCOMPARE(player.playState(), int(PlayState::Ready));
+    QCOMPARE(failed.count(), 1); // without the engine nothing can play
     player.play(); // tried once only
     player.stop();
     QCOMPARE(player.playState(), int(PlayState::Stopped));

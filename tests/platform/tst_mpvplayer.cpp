@@ -1,7 +1,9 @@
 // The libmpv player against a real icecast2 station on loopback: the states a
 // listener sees, the stream's Chinese titles, the sound that reaches the
-// output, quiet ends for streams that are not there, a station that restarts
-// under a playing listener, and one on the air with nothing but silence.
+// output, streams that are not there (tried again, ever more slowly, while the
+// request stands), playlist addresses, a station that restarts under a playing
+// listener or comes back while a play request stands, one on the air with
+// nothing but silence, and a machine with no sound output at all.
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "platform/mpv/MpvPlayer.h"
@@ -9,9 +11,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QtEndian>
 
 #include <algorithm>
@@ -39,6 +43,74 @@ QString mount(const char *name)
 std::unique_ptr<MpvPlayer> silentPlayer()
 {
     return std::make_unique<MpvPlayer>(QStringList{QStringLiteral("ao=null")});
+}
+
+QList<int> statesOf(const QSignalSpy &changes)
+{
+    QList<int> states;
+    for (const QList<QVariant> &change : changes)
+        states.append(change.at(0).toInt());
+    return states;
+}
+
+// A playlist reply as stations serve them.
+LoopbackHttpServer::Reply playlistReply(const QByteArray &contentType, const QByteArray &body)
+{
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::of(200, body);
+    reply.extraHeaders = "Content-Type: " + contentType + "\r\n";
+    return reply;
+}
+
+// What the playlist server answers at one path, where STATION in the body
+// stands for the station's address, SERVER for the playlist server's and
+// REFUSED for a port nothing listens on.
+struct Served {
+    QByteArray type;
+    QByteArray body;
+    int status = 200;
+};
+using Playlists = QMap<QByteArray, Served>;
+
+void servePlaylists(LoopbackHttpServer &server, const Playlists &playlists, const QString &station)
+{
+    const QByteArray refused = "http://127.0.0.1:" + QByteArray::number(testsupport::freeLoopbackPort());
+    for (auto it = playlists.cbegin(); it != playlists.cend(); ++it) {
+        QByteArray body = it.value().body;
+        body.replace("STATION", station.toUtf8())
+            .replace("SERVER", server.url(QString()).toUtf8())
+            .replace("REFUSED", refused);
+        LoopbackHttpServer::Reply reply = playlistReply(it.value().type, body);
+        reply.status = it.value().status;
+        server.setReply(it.key(), reply);
+    }
+}
+
+// The environment of a machine with no sound output: no sound server to
+// reach, and sound libraries that find no device. Undone with the guard.
+auto withoutSoundOutput(const QString &emptyFolder)
+{
+    const QList<QByteArray> names{"PULSE_SERVER", "PIPEWIRE_REMOTE", "XDG_RUNTIME_DIR", "ALSA_CONFIG_PATH",
+                                  "JACK_NO_START_SERVER", "LUMO_MPV_OPTIONS"};
+    QList<std::optional<QByteArray>> saved;
+    for (const QByteArray &name : names)
+        saved.append(qEnvironmentVariableIsSet(name.constData()) ? std::optional(qgetenv(name.constData())) : std::nullopt);
+    const QByteArray folder = emptyFolder.toUtf8();
+    QFile alsa(emptyFolder + QStringLiteral("/alsa.conf")); // no card, no default device
+    alsa.open(QIODevice::WriteOnly);
+    qputenv("PULSE_SERVER", "unix:" + folder + "/no-pulse");
+    qputenv("PIPEWIRE_REMOTE", folder + "/no-pipewire");
+    qputenv("XDG_RUNTIME_DIR", folder);
+    qputenv("ALSA_CONFIG_PATH", folder + "/alsa.conf");
+    qputenv("JACK_NO_START_SERVER", "1");
+    qunsetenv("LUMO_MPV_OPTIONS");
+    return qScopeGuard([names, saved] {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (saved[i])
+                qputenv(names[i].constData(), *saved[i]);
+            else
+                qunsetenv(names[i].constData());
+        }
+    });
 }
 
 // The mono 16-bit samples of a WAV file written by mpv's pcm output.
@@ -83,6 +155,8 @@ QByteArray silentWavStream(int seconds)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Served)
+
 class TstMpvPlayer : public QObject {
     Q_OBJECT
 private slots:
@@ -90,13 +164,18 @@ private slots:
     void playsAndStopsLiveStream();
     void readsChineseTitles_data();
     void readsChineseTitles();
-    void missingStreamEndsQuietly_data();
-    void missingStreamEndsQuietly();
+    void unreachableStreamIsTriedAgain_data();
+    void unreachableStreamIsTriedAgain();
+    void playlistAddressPlays_data();
+    void playlistAddressPlays();
+    void backOffGrowsToItsCap();
     void soundReachesOutput_data();
     void soundReachesOutput();
     void comesBackAfterStationRestart_data();
     void comesBackAfterStationRestart();
     void playsStationOfSilence();
+    void playsWhenStationReturns();
+    void noSoundOutputEndsTheRequest();
     void decodesStreamText_data();
     void decodesStreamText();
 
@@ -118,6 +197,7 @@ void TstMpvPlayer::playsAndStopsLiveStream()
     auto player = silentPlayer();
     QVERIFY(player->isValid());
     QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
+    QSignalSpy titles(player.get(), &MediaPlayer::TitleChange);
     QCOMPARE(player->playState(), int(PlayState::Undefined));
 
     // Setting the address with auto-start off opens nothing.
@@ -144,6 +224,12 @@ void TstMpvPlayer::playsAndStopsLiveStream()
     const double start = player->currentPosition();
     QTRY_VERIFY_WITH_TIMEOUT(player->currentPosition() > start + 0.5, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(player->getItemInfo(QStringLiteral("Title")).value_or(QString()), kFmTitle, 5000);
+    // The title travels with its signal, already decoded.
+    QVERIFY(!titles.isEmpty());
+    QCOMPARE(titles.last().at(0).toString(), kFmTitle);
+    // Each report carries the state it reports.
+    for (const QList<QVariant> &change : changes)
+        QVERIFY(change.at(0).toInt() != int(PlayState::Undefined));
 
     player->stop();
     QCOMPARE(player->playState(), int(PlayState::Stopped));
@@ -171,39 +257,178 @@ void TstMpvPlayer::readsChineseTitles()
     QFETCH(QString, mountName);
     QFETCH(QString, title);
     auto player = silentPlayer();
+    QSignalSpy titles(player.get(), &MediaPlayer::TitleChange);
     // Auto-start on: the address alone starts playing.
     player->setAutoStart(true);
     player->setUrl(m_station->url(mountName));
     QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(player->getItemInfo(QStringLiteral("Title")).value_or(QString()), title, 6000);
+    QVERIFY(!titles.isEmpty());
+    QCOMPARE(titles.last().at(0).toString(), title);
 }
 
-void TstMpvPlayer::missingStreamEndsQuietly_data()
+void TstMpvPlayer::unreachableStreamIsTriedAgain_data()
 {
+    // The address (a path of the playlist server, or a whole address), the
+    // playlists, and whether each attempt goes through the playlist server.
     QTest::addColumn<QString>("address");
-    QTest::newRow("404 mount") << m_station->url(QStringLiteral("/nothing.mp3"));
+    QTest::addColumn<Playlists>("playlists");
+    const QByteArray m3u = "audio/x-mpegurl";
+    QTest::newRow("404") << "/gone.mp3" << Playlists{};
+    QTest::newRow("503") << "/busy.mp3" << Playlists{{"/busy.mp3", {"text/html", "busy", 503}}};
     QTest::newRow("refused port")
-        << QStringLiteral("http://127.0.0.1:%1/fm.mp3").arg(testsupport::freeLoopbackPort());
-    QTest::newRow("not an address") << QStringLiteral("http://");
+        << QStringLiteral("http://127.0.0.1:%1/fm.mp3").arg(testsupport::freeLoopbackPort()) << Playlists{};
+    QTest::newRow("not an address") << "http://" << Playlists{};
+    QTest::newRow("playlist naming itself") << "/self.m3u" << Playlists{{"/self.m3u", {m3u, "#EXTM3U\nSERVER/self.m3u\n"}}};
+    QTest::newRow("empty playlist") << "/empty.m3u" << Playlists{{"/empty.m3u", {m3u, "#EXTM3U\n"}}};
+    QTest::newRow("playlist of refused entries")
+        << "/dead.pls"
+        << Playlists{{"/dead.pls", {"audio/x-scpls", "[playlist]\nNumberOfEntries=2\nFile1=REFUSED/a.mp3\n"
+                                                   "File2=REFUSED/b.mp3\nVersion=2\n"}}};
+    QTest::newRow("two playlists naming each other")
+        << "/ping.m3u" << Playlists{{"/ping.m3u", {m3u, "SERVER/pong.m3u\n"}}, {"/pong.m3u", {m3u, "SERVER/ping.m3u\n"}}};
+    // Playlists naming playlists, deeper than any station nests them, before the stream.
+    Playlists chain;
+    for (int i = 1; i <= 6; ++i)
+        chain.insert("/chain" + QByteArray::number(i) + ".m3u", {m3u, "SERVER/chain" + QByteArray::number(i + 1) + ".m3u\n"});
+    chain.insert("/chain7.m3u", {m3u, "STATION/fm.mp3\n"});
+    QTest::newRow("playlists nested 7 deep") << "/chain1.m3u" << chain;
+    QByteArray many = "#EXTM3U\n";
+    for (int i = 0; i < 200; ++i)
+        many += "SERVER/gone" + QByteArray::number(i) + ".mp3\n";
+    QTest::newRow("200 entries that are all gone") << "/many.m3u" << Playlists{{"/many.m3u", {m3u, many}}};
 }
 
-void TstMpvPlayer::missingStreamEndsQuietly()
+// A stream that cannot be opened while the play request stands is reached for
+// again: connecting and waiting in turn, never idle, each wait longer than the
+// one before, a bounded number of requests each time; a stop ends it all.
+void TstMpvPlayer::unreachableStreamIsTriedAgain()
 {
     QFETCH(QString, address);
+    QFETCH(Playlists, playlists);
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    servePlaylists(server, playlists, m_station->baseUrl());
+    const bool served = address.startsWith(QLatin1Char('/'));
+    if (served)
+        address = server.url(address);
+
     auto player = silentPlayer();
+    QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
+    QSignalSpy failed(player.get(), &MediaPlayer::PlaybackFailed);
     player->setAutoStart(false);
     player->setUrl(address);
     player->play();
-    const auto ended = [&] {
-        const int state = player->playState();
-        return state == int(PlayState::Ready) || state == int(PlayState::Stopped);
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
-    // It stays there: a stream that never played is not tried again.
-    QTest::qWait(1500);
-    QVERIFY(ended());
+    const auto attempts = [&] { return statesOf(changes).count(int(PlayState::Transitioning)); };
+    QTRY_VERIFY_WITH_TIMEOUT(attempts() >= 3, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Waiting), 20000);
+    const QList<int> states = statesOf(changes);
+    for (const int state : states) {
+        QVERIFY2(state == int(PlayState::Ready) || state == int(PlayState::Transitioning) || state == int(PlayState::Waiting),
+                 qPrintable(statesText(states)));
+    }
+    QCOMPARE(states.count(int(PlayState::Ready)), 1); // the address set, before the play
+    QVERIFY(failed.isEmpty()); // the station may be back any moment
+    QCOMPARE(m_station->listeners(mount(IcecastStation::FmMount)), 0);
+
+    if (served) {
+        // Each attempt asks the server a bounded number of times (the address
+        // once, a few playlist entries), and waits longer than the one before.
+        const QByteArray path = QUrl(address).path().toUtf8();
+        const QList<qint64> times = server.requestTimes(path);
+        const int made = attempts();
+        QVERIFY2(server.requests().size() <= made * 10,
+                 qPrintable(QStringLiteral("%1 requests in %2 attempts").arg(server.requests().size()).arg(made)));
+        QVERIFY2(times.size() >= 3, qPrintable(QStringLiteral("%1 requests").arg(times.size())));
+        QVERIFY2(times.size() <= made, qPrintable(QStringLiteral("%1 requests of the address in %2 attempts").arg(times.size()).arg(made)));
+        QVERIFY2(times[1] - times[0] >= 450 && times[2] - times[1] >= 950,
+                 qPrintable(QStringLiteral("attempts at %1, %2, %3 ms").arg(times[0]).arg(times[1]).arg(times[2])));
+    }
+
     player->stop();
     QCOMPARE(player->playState(), int(PlayState::Stopped));
+    const int requests = server.requests().size();
+    QTest::qWait(2500); // longer than the waits so far: nothing more comes
+    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QCOMPARE(server.requests().size(), requests);
+    QCOMPARE(server.openConnections(), 0);
+}
+
+void TstMpvPlayer::playlistAddressPlays_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<Playlists>("playlists");
+    const QByteArray m3u = "audio/x-mpegurl";
+    QTest::newRow("m3u") << QByteArray("/fm.m3u")
+                         << Playlists{{"/fm.m3u", {m3u, "#EXTM3U\n#EXTINF:-1,Lumo FM\nSTATION/fm.mp3\n"}}};
+    QTest::newRow("m3u as text/plain") << QByteArray("/listen.m3u")
+                                       << Playlists{{"/listen.m3u", {"text/plain", "STATION/fm.mp3\r\n"}}};
+    QTest::newRow("pls") << QByteArray("/fm.pls")
+                         << Playlists{{"/fm.pls", {"audio/x-scpls", "[playlist]\nNumberOfEntries=1\nFile1=STATION/fm.mp3\n"
+                                                                    "Title1=Lumo FM\nLength1=-1\nVersion=2\n"}}};
+    QTest::newRow("playlist of two playlists")
+        << QByteArray("/both.m3u")
+        << Playlists{{"/both.m3u", {m3u, "#EXTM3U\nSERVER/dead.m3u\nSERVER/fm.pls\n"}},
+                     {"/dead.m3u", {m3u, "#EXTM3U\nREFUSED/fm.mp3\n"}},
+                     {"/fm.pls", {"audio/x-scpls", "[playlist]\nFile1=STATION/fm.mp3\nFile2=STATION/net.mp3\n"}}};
+    QTest::newRow("first entries dead")
+        << QByteArray("/mirrors.pls")
+        << Playlists{{"/mirrors.pls", {"audio/x-scpls", "[playlist]\nNumberOfEntries=3\nFile1=REFUSED/fm.mp3\n"
+                                                        "File2=STATION/nothing.mp3\nFile3=STATION/fm.mp3\n"}}};
+}
+
+// A playlist address plays its first playable entry as the channel's stream:
+// the same states, title and time as the stream's own address, and a stop
+// ends every connection the player opened.
+void TstMpvPlayer::playlistAddressPlays()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(Playlists, playlists);
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    servePlaylists(server, playlists, m_station->baseUrl());
+
+    auto player = silentPlayer();
+    QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
+    QSignalSpy titles(player.get(), &MediaPlayer::TitleChange);
+    player->setAutoStart(false);
+    player->setUrl(server.url(QString::fromUtf8(path)));
+    player->play();
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 15000);
+    QCOMPARE(player->bufferingProgress(), 100);
+    QTRY_COMPARE_WITH_TIMEOUT(player->getItemInfo(QStringLiteral("Title")).value_or(QString()), kFmTitle, 6000);
+    QVERIFY(!titles.isEmpty());
+    QCOMPARE(titles.last().at(0).toString(), kFmTitle);
+    const double start = player->currentPosition();
+    QTRY_VERIFY_WITH_TIMEOUT(player->currentPosition() > start + 0.5, 5000);
+    QCOMPARE(m_station->listeners(mount(IcecastStation::FmMount)), 1);
+    QCOMPARE(m_station->listeners(mount(IcecastStation::NetMount)), 0);
+    const QList<int> states = statesOf(changes);
+    QCOMPARE(states.first(), int(PlayState::Ready));
+    for (const int state : states.mid(1)) {
+        QVERIFY2(state == int(PlayState::Transitioning) || state == int(PlayState::Buffering) || state == int(PlayState::Playing),
+                 qPrintable(statesText(states)));
+    }
+
+    player->stop();
+    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::FmMount)), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
+    const int requests = server.requests().size();
+    QTest::qWait(1500); // late events of the stopped stream open nothing
+    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QCOMPARE(server.requests().size(), requests);
+    QCOMPARE(m_station->listeners(mount(IcecastStation::FmMount)), 0);
+}
+
+void TstMpvPlayer::backOffGrowsToItsCap()
+{
+    // Seconds before attempt n+1 after n attempts that failed: doubling from
+    // half a second, then at most one attempt every 30 s for a dead address.
+    const QList<int> expected{500, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000};
+    for (int failures = 0; failures < expected.size(); ++failures)
+        QCOMPARE(MpvPlayer::retryDelayMs(failures), expected[failures]);
+    QCOMPARE(MpvPlayer::retryDelayMs(1000), 30000);
 }
 
 void TstMpvPlayer::soundReachesOutput_data()
@@ -265,16 +490,22 @@ void TstMpvPlayer::soundReachesOutput()
 void TstMpvPlayer::comesBackAfterStationRestart_data()
 {
     QTest::addColumn<int>("secondsDown");
-    QTest::newRow("server back at once") << 0;
-    QTest::newRow("server down 4 s") << 4;
+    QTest::addColumn<bool>("throughPlaylist");
+    QTest::newRow("server back at once") << 0 << false;
+    QTest::newRow("server down 4 s") << 4 << false;
+    QTest::newRow("playlist address, server down 4 s") << 4 << true;
 }
 
 void TstMpvPlayer::comesBackAfterStationRestart()
 {
     QFETCH(int, secondsDown);
+    QFETCH(bool, throughPlaylist);
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    server.setReply("/net.pls", playlistReply("audio/x-scpls", "[playlist]\nFile1=" + m_station->url(mount(IcecastStation::NetMount)).toUtf8() + "\n"));
     auto player = silentPlayer();
     player->setAutoStart(false);
-    player->setUrl(m_station->url(mount(IcecastStation::NetMount)));
+    player->setUrl(throughPlaylist ? server.url(QStringLiteral("/net.pls")) : m_station->url(mount(IcecastStation::NetMount)));
     player->play();
     QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
     QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
@@ -297,6 +528,9 @@ void TstMpvPlayer::comesBackAfterStationRestart()
     }
     player->stop();
     QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::NetMount)), 0, 5000);
+    QVERIFY(m_station->setTitle(mount(IcecastStation::FmMount), kFmTitle)); // a new server knows none
+    QVERIFY(m_station->setTitle(mount(IcecastStation::GbkMount), kGbkTitle));
 }
 
 void TstMpvPlayer::playsStationOfSilence()
@@ -328,6 +562,71 @@ void TstMpvPlayer::playsStationOfSilence()
     player->play();
     QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
     player->stop();
+}
+
+// Play pressed while the station is off the air: the request stands, the
+// player keeps reaching for the stream, and the sound comes once the station
+// is back, with nobody pressing anything.
+void TstMpvPlayer::playsWhenStationReturns()
+{
+    auto player = silentPlayer();
+    QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
+    player->setAutoStart(false);
+    player->setUrl(m_station->url(mount(IcecastStation::NetMount)));
+    QVERIFY2(m_station->stopServer(), qPrintable(m_station->errorString()));
+    auto restart = qScopeGuard([this] { m_station->startServer(); });
+    player->play();
+    // Two attempts failed: the wait before the next is still short.
+    QTRY_VERIFY_WITH_TIMEOUT(statesOf(changes).count(int(PlayState::Waiting)) >= 2, 30000);
+    const QList<int> before = statesOf(changes);
+    for (const int state : before.mid(1)) {
+        QVERIFY2(state == int(PlayState::Transitioning) || state == int(PlayState::Waiting), qPrintable(statesText(before)));
+    }
+    QVERIFY2(m_station->startServer(), qPrintable(m_station->errorString()));
+    restart.dismiss();
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::NetMount)), 1, 5000);
+
+    player->stop();
+    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::NetMount)), 0, 5000);
+    QVERIFY(m_station->setTitle(mount(IcecastStation::FmMount), kFmTitle));
+    QVERIFY(m_station->setTitle(mount(IcecastStation::GbkMount), kGbkTitle));
+}
+
+// No sound server and no sound device: the stream opens, no output does.
+// Asking again would not mend that, so the request ends with PlaybackFailed,
+// Ready, and no further connection to the station.
+void TstMpvPlayer::noSoundOutputEndsTheRequest()
+{
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    const auto restore = withoutSoundOutput(empty.path());
+    MpvPlayer player; // the sound outputs libmpv finds on the machine, none of them usable
+    QVERIFY(player.isValid());
+    QSignalSpy changes(&player, &MediaPlayer::PlayStateChange);
+    QSignalSpy failed(&player, &MediaPlayer::PlaybackFailed);
+    player.setAutoStart(false);
+    player.setUrl(m_station->url(mount(IcecastStation::FmMount)));
+    player.play();
+    QVERIFY(failed.wait(15000));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(player.playState(), int(PlayState::Ready));
+    QCOMPARE(statesOf(changes).last(), int(PlayState::Ready));
+    QVERIFY2(!statesOf(changes).contains(int(PlayState::Playing)), qPrintable(statesText(statesOf(changes))));
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::FmMount)), 0, 5000);
+    QTest::qWait(2000); // no attempt follows
+    QCOMPARE(player.playState(), int(PlayState::Ready));
+    QCOMPARE(m_station->listeners(mount(IcecastStation::FmMount)), 0);
+    QCOMPARE(failed.count(), 1);
+
+    // The request is over: a new one is a new try, and fails the same way.
+    player.play();
+    QCOMPARE(player.playState(), int(PlayState::Transitioning));
+    QVERIFY(failed.wait(15000));
+    QCOMPARE(player.playState(), int(PlayState::Ready));
+    player.stop();
+    QCOMPARE(player.playState(), int(PlayState::Stopped));
 }
 
 void TstMpvPlayer::decodesStreamText_data()
