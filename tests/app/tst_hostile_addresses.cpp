@@ -3,6 +3,10 @@
 // opener), the guide pane at start-up and in the clock's minute handler (the
 // page view), the two channels (the media player). The server and the window
 // are real; the opener and the player are recording doubles at the seams.
+//
+// A stream address that passes is still a door: what it serves may be a
+// playlist naming local files. Those rows play with the real media player
+// against a real server, and the files named must never be opened.
 #include "platform/CurlDownloader.h"
 #include "tests/support/FakeClock.h"
 #include "app/Form1.h"
@@ -15,13 +19,23 @@
 #include "playback/fmenu.h"
 #include "schedule/msgForm.h"
 
+#include "platform/mpv/MpvPlayer.h"
+#include "tests/support/LoopbackHttpServer.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QSignalSpy>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <clocale>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 QString g_settingsHost;
@@ -43,6 +57,48 @@ QString localCopy()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/settingLumo.kk";
 }
 
+// A second of a 440 Hz tone as a WAV file: what a player would gladly play.
+QByteArray toneWav()
+{
+    const int rate = 8000;
+    QByteArray samples;
+    for (int i = 0; i < rate; ++i) {
+        const qint16 v = qint16(8000 * ((i * 440 * 2 / rate) % 2 ? 1 : -1));
+        samples.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+    }
+    QByteArray wav("RIFF");
+    auto put32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(char((v >> (8 * i)) & 0xff)); };
+    auto put16 = [&wav](quint16 v) { wav.append(char(v & 0xff)).append(char(v >> 8)); };
+    put32(36 + quint32(samples.size()));
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(rate);
+    put32(rate * 2);
+    put16(2);
+    put16(16);
+    wav.append("data");
+    put32(quint32(samples.size()));
+    return wav + samples;
+}
+
+// Names of the files in a folder that were opened or read since the watch began.
+QStringList filesTouched(int watch)
+{
+    QStringList names;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(watch, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            names << QString::fromLocal8Bit(event->len ? event->name : "(the folder)");
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return names;
+}
+
 msgForm *shownNotice()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -62,6 +118,8 @@ class TstHostileAddresses : public QObject {
 private slots:
     void everyUse_data();
     void everyUse();
+    void playlistsNameNoLocalFile_data();
+    void playlistsNameNoLocalFile();
 };
 
 void TstHostileAddresses::everyUse_data()
@@ -151,6 +209,99 @@ void TstHostileAddresses::everyUse()
 
     form.Form_QueryUnload();
     form.Form_Unload();
+}
+
+void TstHostileAddresses::playlistsNameNoLocalFile_data()
+{
+    // What the playlist at the stream address names; DIR is a folder with a
+    // WAV file (tone.wav), a playlist (local.m3u) and a cue sheet (tone.cue)
+    // naming it, FD a descriptor of the player's own process.
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray m3u = "audio/x-mpegurl";
+    QTest::newRow("m3u naming file:") << QByteArray("/a.m3u") << m3u << QByteArray("#EXTM3U\nfile://DIR/tone.wav\n");
+    QTest::newRow("m3u naming a bare path") << QByteArray("/a.m3u") << m3u << QByteArray("DIR/tone.wav\n");
+    QTest::newRow("m3u naming a relative path") << QByteArray("/a.m3u") << m3u << QByteArray("../../../../../../DIR/tone.wav\n");
+    QTest::newRow("pls naming file:") << QByteArray("/a.pls") << QByteArray("audio/x-scpls")
+                                      << QByteArray("[playlist]\nNumberOfEntries=1\nFile1=file://DIR/tone.wav\n");
+    QTest::newRow("m3u naming fd:") << QByteArray("/a.m3u") << m3u << QByteArray("fd://FD\n");
+    QTest::newRow("m3u naming fdclose:") << QByteArray("/a.m3u") << m3u << QByteArray("fdclose://FD\n");
+    QTest::newRow("m3u naming edl:") << QByteArray("/a.m3u") << m3u << QByteArray("edl://DIR/tone.wav\n");
+    QTest::newRow("m3u naming a local playlist") << QByteArray("/a.m3u") << m3u << QByteArray("file://DIR/local.m3u\n");
+    QTest::newRow("m3u naming a local cue sheet") << QByteArray("/a.m3u") << m3u << QByteArray("DIR/tone.cue\n");
+    QTest::newRow("m3u naming av:") << QByteArray("/a.m3u") << m3u << QByteArray("av://lavfi:sine=frequency=440\n");
+    QTest::newRow("HLS naming local segments")
+        << QByteArray("/live.m3u8") << QByteArray("application/vnd.apple.mpegurl")
+        << QByteArray("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                      "#EXTINF:1.0,\nfile://DIR/tone.wav\n#EXTINF:1.0,\nDIR/tone.wav\n#EXT-X-ENDLIST\n");
+}
+
+void TstHostileAddresses::playlistsNameNoLocalFile()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, body);
+    std::setlocale(LC_NUMERIC, "C");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = dir.path().toUtf8();
+    const QList<QPair<QString, QByteArray>> files{
+        {"tone.wav", toneWav()},
+        {"local.m3u", "#EXTM3U\n" + folder + "/tone.wav\n"},
+        {"tone.cue", "FILE \"tone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"},
+    };
+    for (const auto &[name, content] : files) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    // One of the player's own descriptors: a pipe with a byte in it.
+    int ends[2];
+    QCOMPARE(pipe2(ends, O_CLOEXEC), 0);
+    QCOMPARE(write(ends[1], "I", 1), ssize_t(1));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, dir.path().toLocal8Bit().constData(), IN_OPEN | IN_ACCESS) >= 0);
+
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::of(
+        200, QByteArray(body).replace("DIR", folder).replace("FD", QByteArray::number(ends[0])));
+    reply.extraHeaders = "Content-Type: " + type + "\r\n";
+    server.setReply(path, reply);
+
+    {
+        MpvPlayer player({QStringLiteral("ao=null")});
+        QSignalSpy changes(&player, &MediaPlayer::PlayStateChange);
+        QSignalSpy failed(&player, &MediaPlayer::PlaybackFailed);
+        player.setAutoStart(false);
+        player.setUrl(server.url(QString::fromUtf8(path)));
+        player.play();
+        // Twice through the playlist, every entry tried, or given up on as a
+        // stream with nothing to play (an edit list of files not loaded).
+        const auto attempts = [&] {
+            return std::count_if(changes.cbegin(), changes.cend(), [](const QList<QVariant> &change) {
+                return change.at(0).toInt() == int(PlayState::Transitioning);
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((attempts() >= 2 && player.playState() == int(PlayState::Waiting)) || !failed.isEmpty(),
+                                 20000);
+        for (const QList<QVariant> &change : std::as_const(changes))
+            QVERIFY(change.at(0).toInt() != int(PlayState::Playing) && change.at(0).toInt() != int(PlayState::Buffering));
+        player.stop();
+    }
+
+    const QStringList touched = filesTouched(watch);
+    QVERIFY2(touched.isEmpty(), qPrintable(touched.join(QLatin1Char(','))));
+    QVERIFY2(fcntl(ends[0], F_GETFD) != -1, "the player closed the test's own descriptor");
+    char byte = 0;
+    QCOMPARE(read(ends[0], &byte, 1), ssize_t(1)); // and read nothing from it
+    QCOMPARE(byte, 'I');
+    close(watch);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 int main(int argc, char *argv[])

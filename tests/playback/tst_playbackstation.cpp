@@ -1,14 +1,17 @@
 // Playback against a real radio station on loopback: the request state machine
 // with the real player, the status line and the stream's title, the retry of
 // the settings before playing, channel switching moving the listener from one
-// mount to the other, and streams that fail in the ways real ones do. (A
-// station restart under a playing listener and GBK titles: tst_mpvplayer.)
+// mount to the other, and streams that fail in the ways real ones do, stream
+// addresses that are playlists among them. (A station restart under a playing
+// listener and GBK titles: tst_mpvplayer.)
 #include <QtTest>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <clocale>
 
 #include "tests/support/IcecastStation.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestSupport.h"
 #include "platform/mpv/MpvPlayer.h"
 #include "playback/fmenu.h"
 #include "tests/playback/PlaybackRig.h"
@@ -47,7 +50,9 @@ private slots:
 
 private:
     bool sendRawTitle(const char *mount, const QByteArray &title);
+    void servePlaylist(const QByteArray &path, const QByteArray &type, const QByteArray &entries);
     std::unique_ptr<IcecastStation> station;
+    LoopbackHttpServer playlists; // the station's playlist addresses
     PlayerState ps;
 };
 
@@ -60,6 +65,27 @@ void TstPlaybackStation::initTestCase()
     QVERIFY(station->setTitle(IcecastStation::NetMount, NetTitle));
     ps.FmStreamUrl = station->url(IcecastStation::FmMount);
     ps.NetStreamUrl = station->url(IcecastStation::NetMount);
+
+    QVERIFY2(playlists.start(), qPrintable(playlists.errorString()));
+    const QByteArray fm = ps.FmStreamUrl.toUtf8();
+    const QByteArray refused = "http://127.0.0.1:" + QByteArray::number(testsupport::freeLoopbackPort()) + "/fm.mp3";
+    const QByteArray m3u = "audio/x-mpegurl";
+    const QByteArray pls = "audio/x-scpls";
+    servePlaylist("/fm.m3u", m3u, "#EXTM3U\n#EXTINF:-1,Lumo FM\n" + fm + "\n");
+    servePlaylist("/listen.m3u", "text/plain", fm + "\r\n");
+    servePlaylist("/fm.pls", pls, "[playlist]\nNumberOfEntries=1\nFile1=" + fm + "\nTitle1=Lumo FM\nLength1=-1\nVersion=2\n");
+    servePlaylist("/self.m3u", m3u, playlists.url(QStringLiteral("/self.m3u")).toUtf8() + "\n");
+    servePlaylist("/dead.m3u", m3u, "#EXTM3U\n" + refused + "\n" + refused + "?again\n");
+    servePlaylist("/both.m3u", m3u, playlists.url(QStringLiteral("/dead.m3u")).toUtf8() + "\n"
+                                        + playlists.url(QStringLiteral("/fm.pls")).toUtf8() + "\n");
+    servePlaylist("/empty.m3u", m3u, "#EXTM3U\n");
+}
+
+void TstPlaybackStation::servePlaylist(const QByteArray &path, const QByteArray &type, const QByteArray &entries)
+{
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::of(200, entries);
+    reply.extraHeaders = "Content-Type: " + type + "\r\n";
+    playlists.setReply(path, reply);
 }
 
 void TstPlaybackStation::playAndStopRequests()
@@ -214,21 +240,32 @@ bool TstPlaybackStation::sendRawTitle(const char *mount, const QByteArray &title
 
 void TstPlaybackStation::streamFaults_data()
 {
-    // What the station does wrong, the status it settles on, and the title
+    // What the station does wrong, the status it settles on (or, for a stream
+    // that cannot be opened, reaches as it waits to try again), and the title
     // line that follows (empty: the stream never plays).
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("titleStart");
     QTest::addColumn<QString>("titleEnd");
-    QTest::newRow("address answers 404") << "404" << "准备就绪" << "" << "";
-    QTest::newRow("address serves an HTML page") << "html" << "准备就绪" << "" << "";
+    QTest::newRow("address answers 404") << "404" << "等待" << "" << "";
+    QTest::newRow("address serves an HTML page") << "html" << "等待" << "" << "";
     QTest::newRow("server never answers") << "silent" << "正在连接" << "" << "";
+    // Stream addresses that are playlists: the first playable entry is the stream.
+    QTest::newRow("m3u playlist") << "/fm.m3u" << "正在播放" << FmTitle << FmTitle;
+    QTest::newRow("m3u playlist as text/plain") << "/listen.m3u" << "正在播放" << FmTitle << FmTitle;
+    QTest::newRow("pls playlist") << "/fm.pls" << "正在播放" << FmTitle << FmTitle;
+    QTest::newRow("playlist of two playlists") << "/both.m3u" << "正在播放" << FmTitle << FmTitle;
+    QTest::newRow("playlist naming itself") << "/self.m3u" << "等待" << "" << "";
+    QTest::newRow("empty playlist") << "/empty.m3u" << "等待" << "" << "";
+    QTest::newRow("playlist of refused entries") << "/dead.m3u" << "等待" << "" << "";
     QTest::newRow("title in neither UTF-8 nor GBK") << "invalid title" << "正在播放" << "Lumo \uFFFD FM" << "FM";
     QTest::newRow("longest title the server takes") << "long title" << "正在播放" << QString(3000, 'a') << "a";
 }
 
 // Whatever a stream does wrong, the status line shows a state the player
-// reported, nothing hangs, and stop and a new play still work.
+// reported, nothing hangs, and stop and a new play still work. A stream that
+// cannot be opened is tried again while the request stands, and a stop ends
+// every connection the player opened.
 void TstPlaybackStation::streamFaults()
 {
     QFETCH(QString, fault);
@@ -252,6 +289,8 @@ void TstPlaybackStation::streamFaults()
     } else if (fault == "long title") {
         // The server refuses longer updates; one metadata block holds 4080 bytes at most.
         QVERIFY(sendRawTitle(IcecastStation::FmMount, QByteArray(3000, 'a')));
+    } else if (fault.startsWith(QLatin1Char('/'))) {
+        address = playlists.url(fault);
     }
 
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
@@ -260,6 +299,7 @@ void TstPlaybackStation::streamFaults()
     PlayerState &state = rig.state;
     PlaybackController &c = rig.controller;
     state.CurrentStreamUrl = address;
+    const int selfRequests = playlists.requestCount("/self.m3u");
 
     c.img_play_MouseDown(0, 0, 0, 0);
     QTRY_COMPARE_WITH_TIMEOUT(w.label6, status, StartTimeout);
@@ -270,16 +310,36 @@ void TstPlaybackStation::streamFaults()
         QTRY_VERIFY2_WITH_TIMEOUT(title().startsWith(titleStart), qPrintable(title().left(80)), StartTimeout);
         QVERIFY(title().endsWith(titleEnd));
         QVERIFY(title().size() <= 4080); // the most one metadata block can carry
+        QCOMPARE(station->listeners(IcecastStation::FmMount), 1);
+        if (fault.startsWith(QLatin1Char('/'))) // a playlist's stream is named as the stream itself
+            QTRY_COMPARE_WITH_TIMEOUT(state.MediaTitle, QStringLiteral("标题：") + titleStart, StartTimeout);
     }
-    // It stays there: no retry loop of a stream that never played, no end
-    // of one that does.
     QTest::qWait(1500);
-    QCOMPARE(w.label6, status);
-    QVERIFY2(!w.label6History.contains(QStringLiteral("等待")), qPrintable(w.label6History.join(',')));
+    if (status == QStringLiteral("等待")) {
+        // Connecting and waiting in turn, never idle while the request stands;
+        // a playlist naming itself is fetched once an attempt.
+        const qsizetype first = w.label6History.indexOf(QStringLiteral("正在连接"));
+        QVERIFY2(first >= 0, qPrintable(w.label6History.join(',')));
+        for (const QString &shown : w.label6History.mid(first))
+            QVERIFY2(shown == QStringLiteral("正在连接") || shown == QStringLiteral("等待"), qPrintable(w.label6History.join(',')));
+        const int fetched = playlists.requestCount("/self.m3u") - selfRequests;
+        QVERIFY2(fetched <= w.label6History.count(QStringLiteral("正在连接")), qPrintable(QString::number(fetched)));
+    } else {
+        // It stays there: no end of a stream that plays, no attempt given up
+        // on one that is still connecting.
+        QCOMPARE(w.label6, status);
+        QVERIFY2(!w.label6History.contains(QStringLiteral("等待")), qPrintable(w.label6History.join(',')));
+    }
 
     c.img_stop_MouseDown(0, 0, 0, 0);
     QTRY_COMPARE_WITH_TIMEOUT(w.label6, QStringLiteral("停止"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::FmMount), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(playlists.openConnections(), 0, 5000);
+    const int requests = playlists.requests().size();
+    QTest::qWait(1500); // the stop ended the attempts too
+    QCOMPARE(playlists.requests().size(), requests);
+    QCOMPARE(w.label6, QStringLiteral("停止"));
+    QCOMPARE(station->listeners(IcecastStation::FmMount), 0);
 
     // The next request plays a good stream; its status line names the title.
     state.CurrentStreamUrl = ps.NetStreamUrl;
