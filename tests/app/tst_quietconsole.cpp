@@ -1,0 +1,132 @@
+// The whole program on a machine with no sound server and no sound device,
+// asked to play from the desktop's media controls: a normal run prints
+// nothing on the console, though the sound libraries complain as they look for
+// an output; with LUMO_DEBUG=1 what they and the player say comes through.
+#include "tests/support/IcecastStation.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/StaticWebServer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XvfbDesktop.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::XvfbDesktop;
+
+namespace {
+const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
+const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
+
+QByteArray settingsFor(const IcecastStation &station)
+{
+    const QStringList lines = {
+        "[config]",
+        "mmstp=" + station.url(IcecastStation::FmMount),
+        "mmswl=" + station.url(IcecastStation::NetMount),
+        "url=" + station.baseUrl() + "/guide.html",
+        "inivol=50",
+        "softvol=1",
+        "softdownurl=" + station.baseUrl() + "/setup.html",
+        QStringLiteral("notice=旧的通知"),
+        "noticeurl=" + station.baseUrl() + "/notice.html",
+        "noticedate=2000-01-01",
+        "[nb]",
+        "num=0",
+    };
+    return QStringEncoder("GB18030").encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+// Lines of the station's access log for MOUNT: one per listener that left.
+int listenersGone(const IcecastStation &station, const char *mount)
+{
+    return int(testsupport::fileBytes(station.accessLogPath()).count(QByteArray("GET ") + mount));
+}
+} // namespace
+
+class TstQuietConsole : public QObject {
+    Q_OBJECT
+private slots:
+    void noSoundDeviceNothingPrinted_data();
+    void noSoundDeviceNothingPrinted();
+};
+
+void TstQuietConsole::noSoundDeviceNothingPrinted_data()
+{
+    QTest::addColumn<bool>("debug");
+    QTest::newRow("normal run") << false;
+    QTest::newRow("LUMO_DEBUG=1") << true;
+}
+
+void TstQuietConsole::noSoundDeviceNothingPrinted()
+{
+    QFETCH(bool, debug);
+    XvfbDesktop desktop(XvfbDesktop::WithTray);
+    QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
+    PrivateSessionBus bus;
+    QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
+    const QString watcherName = QStringLiteral("watcher ") + QLatin1String(QTest::currentDataTag());
+    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), watcherName);
+    const auto disconnect = qScopeGuard([&] { QDBusConnection::disconnectFromBus(watcherName); });
+    IcecastStation station;
+    QVERIFY2(station.ok(), qPrintable(station.errorString()));
+    StaticWebServer settings;
+    QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
+    QVERIFY(settings.writeFile("settingLumo.txt", settingsFor(station)));
+
+    QTemporaryDir home;
+    QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    env.insert("LANG", "zh_CN.UTF-8");
+    env.insert("LUMO_TEST_SETTINGS_HOST", settings.host());
+    // No sound server to reach, and ALSA with no card and no default device.
+    QFile alsa(home.filePath("alsa.conf"));
+    QVERIFY(alsa.open(QIODevice::WriteOnly));
+    alsa.close();
+    env.insert("PULSE_SERVER", "unix:" + home.filePath("no-pulse"));
+    env.insert("PIPEWIRE_REMOTE", home.filePath("no-pipewire"));
+    env.insert("ALSA_CONFIG_PATH", alsa.fileName());
+    env.insert("JACK_NO_START_SERVER", "1");
+    env.remove("LUMO_MPV_OPTIONS");
+    env.remove("LUMO_DEBUG");
+    if (debug)
+        env.insert("LUMO_DEBUG", "1");
+    QProcess player;
+    player.setProcessEnvironment(env);
+    player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_keys"), {});
+    QVERIFY(player.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(MprisName), 20000);
+
+    // Play: the stream opens, no sound output does, and the player lets the
+    // station go again.
+    const QDBusMessage play = QDBusMessage::createMethodCall(MprisName, MprisPath,
+                                                             "org.mpris.MediaPlayer2.Player", "Play");
+    QCOMPARE(watcher.call(play).type(), QDBusMessage::ReplyMessage);
+    QTRY_VERIFY_WITH_TIMEOUT(listenersGone(station, IcecastStation::NetMount) >= 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 0, 5000);
+
+    const QDBusMessage quit = QDBusMessage::createMethodCall(MprisName, MprisPath, "org.mpris.MediaPlayer2", "Quit");
+    watcher.asyncCall(quit);
+    QVERIFY(player.waitForFinished(15000));
+    QCOMPARE(player.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(player.exitCode(), 0);
+
+    const QByteArray out = player.readAllStandardOutput();
+    const QByteArray err = player.readAllStandardError();
+    if (debug) {
+        // What a normal run keeps quiet is there to be asked for.
+        QVERIFY2(err.contains("ALSA lib") || err.contains("lumo.mpv"), err.left(2000).constData());
+    } else {
+        QCOMPARE(out, QByteArray());
+        QCOMPARE(err, QByteArray());
+    }
+}
+
+QTEST_GUILESS_MAIN(TstQuietConsole)
+#include "tst_quietconsole.moc"
