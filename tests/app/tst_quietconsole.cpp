@@ -2,6 +2,7 @@
 // asked to play from the desktop's media controls: a normal run prints
 // nothing on the console, though the sound libraries complain as they look for
 // an output; with LUMO_DEBUG=1 what they and the player say comes through.
+// A program that cannot start at all still says why.
 #include "tests/support/IcecastStation.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/StaticWebServer.h"
@@ -55,6 +56,7 @@ class TstQuietConsole : public QObject {
 private slots:
     void noSoundDeviceNothingPrinted_data();
     void noSoundDeviceNothingPrinted();
+    void fatalMessageReachesTheConsole();
 };
 
 void TstQuietConsole::noSoundDeviceNothingPrinted_data()
@@ -126,6 +128,25 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
         QCOMPARE(out, QByteArray());
         QCOMPARE(err, QByteArray());
     }
+}
+
+// No display to show anything on: the toolkit's fatal message ends the
+// program, and it reaches the console under the program's name.
+void TstQuietConsole::fatalMessageReachesTheConsole()
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = testsupport::playerEnvironment(QProcessEnvironment::systemEnvironment(), home.path());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", ":65000"); // nothing listens there
+    env.remove("LUMO_DEBUG");
+    QProcess player;
+    player.setProcessEnvironment(env);
+    player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_keys"), {});
+    QVERIFY(player.waitForFinished(30000));
+    QVERIFY(player.exitStatus() == QProcess::CrashExit || player.exitCode() != 0);
+    const QByteArray err = player.readAllStandardError();
+    // The message first: the toolkit's warnings before it stay quiet.
+    QVERIFY2(err.startsWith("lumoplayer: ") && err.contains("platform plugin"), err.constData());
 }
 
 QTEST_GUILESS_MAIN(TstQuietConsole)
