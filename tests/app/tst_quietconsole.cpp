@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,25 +23,6 @@ using testsupport::XvfbDesktop;
 namespace {
 const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
 const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
-
-QByteArray settingsFor(const IcecastStation &station)
-{
-    const QStringList lines = {
-        "[config]",
-        "mmstp=" + station.url(IcecastStation::FmMount),
-        "mmswl=" + station.url(IcecastStation::NetMount),
-        "url=" + station.baseUrl() + "/guide.html",
-        "inivol=50",
-        "softvol=1",
-        "softdownurl=" + station.baseUrl() + "/setup.html",
-        QStringLiteral("notice=旧的通知"),
-        "noticeurl=" + station.baseUrl() + "/notice.html",
-        "noticedate=2000-01-01",
-        "[nb]",
-        "num=0",
-    };
-    return QStringEncoder("GB18030").encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-}
 
 // Lines of the station's access log for MOUNT: one per listener that left.
 int listenersGone(const IcecastStation &station, const char *mount)
@@ -80,7 +60,7 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
     QVERIFY2(station.ok(), qPrintable(station.errorString()));
     StaticWebServer settings;
     QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
-    QVERIFY(settings.writeFile("settingLumo.txt", settingsFor(station)));
+    QVERIFY(settings.writeFile("settingLumo.txt", station.settingsFile()));
 
     QTemporaryDir home;
     QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
