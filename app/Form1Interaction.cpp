@@ -120,6 +120,9 @@ void Form1::Form_MouseMove(int, int, float x, float)
         }
     } else if (n == Tray::RightButtonDown) {
         fmenu_->menu()->popup(QCursor::pos());
+    } else if (n == Tray::MiddleButtonDown) {
+        // What a tray radio's middle click does: play, or stop what plays.
+        playback_->toggle();
     }
 }
 

@@ -237,8 +237,11 @@ private slots:
         QTest::newRow("left press shows") << QList<int>{513} << true << qint16(1) << qint16(0);
         QTest::newRow("second left press hides") << QList<int>{513, 514, 513} << false << qint16(0) << qint16(0);
         QTest::newRow("double click toggles once") << QList<int>{513, 514, 515, 514} << true << qint16(1) << qint16(0);
-        QTest::newRow("moves, releases, middle ignored") << QList<int>{512, 514, 517, 518, 519, 520, 521}
+        QTest::newRow("moves and releases ignored") << QList<int>{512, 514, 517, 518, 520, 521}
                                                     << false << qint16(0) << qint16(0);
+        // A tray radio's middle click: play, and again: stop.
+        QTest::newRow("middle press plays") << QList<int>{519, 520} << false << qint16(0) << qint16(1);
+        QTest::newRow("second middle press stops") << QList<int>{519, 520, 519} << false << qint16(0) << qint16(0);
     }
     void trayNotifications()
     {
