@@ -320,6 +320,27 @@ private slots:
         QVERIFY(rig.form.IsUnloaded());
     }
 
+    // 退出 ends the program whatever windows are open: here with the notice
+    // pop-up up, which declines to be closed (it fades out instead).
+    void exitEndsTheProgramWithAPopUpShowing()
+    {
+        g_settingsHost = QStringLiteral("127.0.0.1:9");
+        Rig rig;
+        QVERIFY(rig.load());
+        rig.state.PopupAction = QStringLiteral("play");
+        rig.form.Notices()->show(QStringLiteral("今晚八点特别节目"));
+        QVERIFY(rig.form.Notices()->form()->isVisible());
+
+        QTimer::singleShot(0, &rig.form, [&] { rig.form.Menus()->unloadb_Click(); });
+        QTimer stuck; // a program that did not end
+        stuck.setSingleShot(true);
+        connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        stuck.start(30000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!TrayIconShown());
+        QVERIFY(rig.form.IsUnloaded());
+    }
+
     // Between two titles the information line names the station's site, in
     // capitals and whole: it fits the line in the window's own font.
     void siteAddressFitsTheInformationLine()
