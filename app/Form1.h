@@ -73,6 +73,8 @@ public:
     void img_stop_MouseDown(int button, int shift, float x, float y);
     // The tray icon's notifications: x is the mouse message number.
     void Form_MouseMove(int button, int shift, float x, float y) override;
+    // The wheel over the tray icon turns the volume knob, as over the knob.
+    void Tray_Wheel(int eighths) override;
 
     // Window interaction.
     void ButtonEx1_MouseDown(int button, int shift, float x, float y);

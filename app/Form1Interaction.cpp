@@ -126,6 +126,11 @@ void Form1::Form_MouseMove(int, int, float x, float)
     }
 }
 
+void Form1::Tray_Wheel(int eighths)
+{
+    knob_->turn(eighths);
+}
+
 void Form1::ButtonEx1_MouseDown(int, int, float, float)
 {
     fmenu_->channel()->popup(QCursor::pos());

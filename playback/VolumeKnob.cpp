@@ -85,6 +85,15 @@ void VolumeKnob::step(int pixels)
     moveTo(std::clamp(m_voldot.x() + pixels, KnobTrackStart, KnobTrackEnd));
 }
 
+void VolumeKnob::turn(int eighths)
+{
+    m_wheelRest += eighths;
+    const int notches = m_wheelRest / WheelNotch;
+    m_wheelRest -= notches * WheelNotch;
+    if (notches != 0)
+        step(notches);
+}
+
 void VolumeKnob::setLevel(double level)
 {
     moveTo(KnobLeftForLevel(level));
@@ -111,13 +120,8 @@ bool VolumeKnob::eventFilter(QObject *watched, QEvent *event)
         const auto *move = static_cast<QMouseEvent *>(event);
         dragTo(ButtonMask(move->buttons()), move->globalPosition().toPoint());
     } else if (event->type() == QEvent::Wheel) {
-        const auto *wheel = static_cast<QWheelEvent *>(event);
-        const QPoint delta = wheel->angleDelta();
-        m_wheelRest += delta.y() != 0 ? delta.y() : -delta.x(); // up or right is louder
-        const int notches = m_wheelRest / WheelNotch;
-        m_wheelRest -= notches * WheelNotch;
-        if (notches != 0)
-            step(notches);
+        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+        turn(delta.y() != 0 ? delta.y() : -delta.x()); // up or right is louder
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -109,6 +109,9 @@ private slots:
         QTest::newRow("wheel up a notch") << "wheel+" << 1 << 291 << 42;
         QTest::newRow("wheel down three notches") << "wheel-" << 3 << 287 << 31;
         QTest::newRow("half notches add up") << "wheel half" << 4 << 292 << 45;
+        // The wheel over the tray icon turns the same knob.
+        QTest::newRow("tray wheel up a notch") << "tray+" << 1 << 291 << 42;
+        QTest::newRow("tray wheel, half notches") << "tray half-" << 4 << 288 << 34;
         QTest::newRow("Right") << "Right" << 4 << 294 << 50;
         QTest::newRow("Up") << "Up" << 1 << 291 << 42;
         QTest::newRow("Left") << "Left" << 2 << 288 << 34;
@@ -131,6 +134,10 @@ private slots:
                 wheel(rig.form.voldot, -120);
             else if (how == "wheel half")
                 wheel(rig.form.voldot, 60);
+            else if (how == "tray+")
+                rig.form.Tray_Wheel(120);
+            else if (how == "tray half-")
+                rig.form.Tray_Wheel(-60);
             else
                 QTest::keyClick(&rig.form, keys.value(how));
         }
