@@ -6,6 +6,7 @@
 #include "controls/buttonex/ButtonEx.h"
 #include "controls/buttonex/Picture.h"
 #include "shell/Form2.h"
+#include "platform/FocusMark.h"
 #include "platform/HotSpot.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
@@ -57,6 +58,11 @@ void Form1::nameControls()
     // volume), then the channel button.
     setFocusPolicy(Qt::StrongFocus);
     ButtonEx1->installEventFilter(this);
+    // Where the focus is, for the keyboard's user: the window's own keys act
+    // on play and stop, so the mark is round the two marks; then the button.
+    auto *focusMark = new FocusMark(this);
+    focusMark->setPlace(this, img_play->geometry().united(img_stop->geometry()).adjusted(-3, -3, 3, 3));
+    focusMark->setPlace(ButtonEx1, ButtonEx1->geometry().adjusted(-2, -2, 2, 2));
 }
 
 void Form1::wireControls()

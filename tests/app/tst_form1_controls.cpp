@@ -178,6 +178,44 @@ private slots:
         QCOMPARE(rig.form.Playback()->nplay, qint16(0));
     }
 
+    // A Tab shows where the focus went: a dotted frame round the channel
+    // button, then round the play and stop marks that the window's keys work;
+    // a mouse press puts the mark away until the keyboard is used again.
+    void focusMarkFollowsTheKeyboard()
+    {
+        Rig rig;
+        QTRY_COMPARE(QApplication::focusWidget(), &rig.form);
+        auto *mark = rig.form.findChild<QWidget *>(QStringLiteral("FocusMark"));
+        QVERIFY(mark);
+        QVERIFY(!mark->isVisible()); // no key used yet
+
+        QTest::keyClick(&rig.form, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rig.form.ButtonEx1);
+        QVERIFY(mark->isVisible());
+        QVERIFY(mark->geometry().contains(rig.form.ButtonEx1->geometry()));
+        // It is on the screen: the window's picture differs along the frame.
+        const QImage marked = rig.form.grab().toImage();
+        mark->hide();
+        const QImage plain = rig.form.grab().toImage();
+        mark->show();
+        int changed = 0;
+        const QRect frame = mark->geometry();
+        for (int x = frame.left(); x <= frame.right(); ++x)
+            changed += marked.pixel(x, frame.top()) != plain.pixel(x, frame.top());
+        QVERIFY2(changed >= frame.width() / 3, qPrintable(QString::number(changed)));
+
+        QTest::keyClick(rig.form.ButtonEx1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &rig.form);
+        QVERIFY(mark->isVisible());
+        QVERIFY(mark->geometry().contains(rig.form.img_play->geometry()));
+        QVERIFY(mark->geometry().contains(rig.form.img_stop->geometry()));
+
+        QTest::mousePress(rig.form.Label8, Qt::LeftButton);
+        QVERIFY(!mark->isVisible());
+        QTest::keyClick(&rig.form, Qt::Key_Right); // the volume, from the keyboard
+        QVERIFY(mark->isVisible());
+    }
+
     void channelButtonOpensItsMenuFromTheKeyboard_data()
     {
         QTest::addColumn<Qt::Key>("key");
@@ -249,8 +287,9 @@ private slots:
         Rig rig;
         int seen = 0;
         for (QWidget *widget : rig.form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (!rig.form.rect().intersects(widget->geometry()) || widget->objectName() == "Line1")
-                continue; // the picture sources beyond the window, the edge line
+            if (!rig.form.rect().intersects(widget->geometry()) || widget->objectName() == "Line1"
+                || widget->objectName() == "FocusMark")
+                continue; // the picture sources beyond the window, the edge line, the focus frame
             ++seen;
             QVERIFY2(!QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).isEmpty(),
                      qPrintable(widget->objectName()));
