@@ -44,6 +44,7 @@ Form1::Form1(PlayerState &state, Form1Services services, QWidget *parent)
 {
     buildControls();
     playback_ = new PlaybackController(services_.A1, state_, *settings_, static_cast<PlaybackView &>(*this), this);
+    connect(settings_.get(), &RemoteSettings::Loaded, playback_, &PlaybackController::settingsLoaded);
     fmenu_ = std::make_unique<fmenu>(*playback_, *this);
     notices_ = std::make_unique<NoticePopup>(state_, services_.opener, services_.boxes, *this);
 

@@ -182,6 +182,14 @@ void PlaybackController::shutdown()
     m_shutDown = true;
 }
 
+void PlaybackController::settingsLoaded()
+{
+    // Only a request that is not waiting already, and only when the player
+    // was given no stream: a stream that plays is not touched by a load.
+    if (nplay == 1 && !m_waiting && m_player.url().isEmpty())
+        startStream();
+}
+
 void PlaybackController::img_play_MouseDown(int, int, float, float)
 {
     play();

@@ -65,6 +65,10 @@ public:
     void chooseChannel(Channel channel);
     // The program is ending: no stream is started any more.
     void shutdown();
+    // The settings were loaded again. A play request that found no stream
+    // address (a first start with the station's server away) plays now, if
+    // they name one.
+    void settingsLoaded();
 
     // The handlers of the play and stop marks. The arguments are those of a
     // mouse press and are not used.

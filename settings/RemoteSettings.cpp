@@ -130,4 +130,5 @@ void RemoteSettings::load()
     // A conversion that ends the load early changes nothing here: every
     // operation goes on to its next step either way.
     LoadSettings(state_, view_.loadHooks());
+    emit Loaded();
 }

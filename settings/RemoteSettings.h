@@ -78,6 +78,10 @@ public:
     // Tests shorten the bounds.
     void setBounds(std::chrono::milliseconds first, std::chrono::milliseconds later);
 
+signals:
+    // A load has run: the settings may name other addresses now.
+    void Loaded();
+
 private:
     void begin();
     void end(const Step &then);

@@ -171,7 +171,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::FmMount), 0, 15000);
     }
 
+    // A first start with the server away: the play's own retry fails and
+    // there is no stream to play. The request stands; when the clock's retry
+    // brings the settings, the stream they name plays.
+    void playWithoutAStreamWaitsForTheSettings()
+    {
+        Rig rig;
+        QVERIFY(rig.load());
+        rig.form.Menus()->playb_Click();
+        QVERIFY(rig.settled());
+        QCOMPARE(rig.form.Playback()->nplay, qint16(1));
+        QCOMPARE(rig.player.url(), QString());
+
+        g_settings->setReply("/settingLumo.txt", Reply::of(200, settingsFor(*station_)));
+        rig.tick();
+        QVERIFY(rig.settled());
+        QCOMPARE(rig.player.url(), station_->url(IcecastStation::NetMount));
+        QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::NetMount), 1, 15000);
+        rig.form.Menus()->stopb_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::NetMount), 0, 15000);
+    }
+
     // 退出 while a play waits for the fetch: the fetch ends, nothing plays.
+    // (Last: the application's loop has been told to end.)
     void exitDuringTheWait()
     {
         Rig rig;
