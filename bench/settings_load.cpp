@@ -10,11 +10,11 @@
 // and the larger sizes are skipped.
 #include "settings/LoadSettings.h"
 #include "settings/LoadSchedule.h"
+#include "tests/support/SettingsText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -22,24 +22,6 @@
 #include <ctime>
 
 namespace {
-
-QByteArray SettingsFile(int count)
-{
-    QString text = QStringLiteral(
-        "[config]\r\nmmstp=http://127.0.0.1:8000/fm.mp3\r\nmmswl=http://127.0.0.1:8000/net.mp3\r\n"
-        "url=http://127.0.0.1:8000/guide.html\r\ninivol=50\r\nsoftvol=1\r\n"
-        "softdownurl=http://127.0.0.1:8000/lumoplayer-setup.html\r\nnotice=今晚八点特别节目\r\n"
-        "noticeurl=http://127.0.0.1:8000/notice.html\r\nnoticedate=2008-01-05\r\n[nb]\r\n");
-    text += QStringLiteral("num=%1\r\n").arg(count);
-    for (int i = 1; i <= count; ++i) {
-        text += QStringLiteral("n%1name=夜听\r\nn%1nj=安然\r\nn%1starttime=%2:00\r\n"
-                               "n%1endtime=%2:59\r\nn%1week=%3\r\n")
-                    .arg(i)
-                    .arg(i % 24, 2, 10, QLatin1Char('0'))
-                    .arg(i % 7);
-    }
-    return QStringEncoder("GB18030").encode(text);
-}
 
 struct Run {
     double schedule = 0; // seconds
@@ -121,7 +103,7 @@ int main(int argc, char **argv)
     out << "programmes      bytes  LoadSchedule  LoadSettings+LoadSchedule  (same, CPU)   best of 5, ms\n";
     for (const int count : counts) {
         const QString path = dir.filePath(QStringLiteral("settingLumo%1.kk").arg(count));
-        const QByteArray bytes = SettingsFile(count);
+        const QByteArray bytes = testsupport::SettingsText().withProgrammes(count).bytes();
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
