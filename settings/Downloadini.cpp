@@ -4,7 +4,7 @@
 
 bool FetchSettingsFile(Downloader &d, const QString &strURL, const QString &strFile, Downloader::Options options)
 {
-    options.accept = IsSettingsFile;
+    options.accept = [cancel = options.cancel](const QString &file) { return IsSettingsFile(file, cancel); };
     return d.download(strURL, strFile, options);
 }
 

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 // A value as the scan gives it: an empty one is the null string.
@@ -16,7 +18,7 @@ QString valueText(QStringView v)
 // Long work looks at its stop flag this often (characters or lines).
 constexpr qsizetype PollEvery = 4096;
 // The bytes are decoded a slice at a time, so that a stop is seen between slices.
-constexpr qsizetype DecodeSlice = 256 * 1024;
+constexpr qsizetype DecodeSlice = 64 * 1024;
 
 bool stopSet(const std::atomic<bool> *stop)
 {
@@ -163,6 +165,10 @@ struct SettingsCopy::Text {
         Keys keys;
         const QStringView all(text);
         const qsizetype n = all.size();
+        // A key a line, about: room for all at once, so that the index does
+        // not grow by copying itself (a long pause between two looks at the
+        // stop flag, too).
+        keys.first.reserve(all.sliced(std::min(start, n)).count(u'\r') + 1);
         qsizetype pos = start;
         for (qsizetype lines = 1;; ++lines) {
             if (lines % PollEvery == 0 && poll())
