@@ -120,6 +120,9 @@ void Form1::Form_MouseMove(int, int, float x, float)
         }
     } else if (n == Tray::RightButtonDown) {
         fmenu_->menu()->popup(QCursor::pos());
+    } else if (n == Tray::MiddleButtonDown) {
+        // What a tray radio's middle click does: play, or stop what plays.
+        playback_->toggle();
     }
 }
 
@@ -157,17 +160,6 @@ void Form1::Image4_Click()
     WebBrowser1->Refresh();
 }
 
-void Form1::setChannelSkins(const QString &skinUpFile, const QString &skinOverFile)
-{
-    ButtonEx1->setSkinUp(LoadPicture(skinUpFile));
-    ButtonEx1->setSkinOver(LoadPicture(skinOverFile));
-}
-
-void Form1::setChannelToolTip(const QString &tip)
-{
-    ButtonEx1->setToolTip(tip);
-}
-
 void Form1::showMainWindow()
 {
     bringForward();
@@ -189,11 +181,8 @@ bool Form1::handleKey(int key)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // The same requests as the marks: the one that applies to nplay.
-        if (nplay == 0)
-            img_play_MouseDown(1, 0, 0, 0);
-        else
-            img_stop_MouseDown(1, 0, 0, 0);
+        // Play when nothing is requested, else stop.
+        playback_->toggle();
         return true;
     case Qt::Key_Escape:
         Image3_Click(); // as the hide mark

@@ -53,10 +53,9 @@ int main(int argc, char *argv[])
     Form1 form(state, {player, downloader, boxes, opener, clock});
     form.Form_Load();
     // The desktop's media keys and controls; without a session bus the player
-    // runs on without them. They are offered only once the settings are
-    // loaded: a Play taken while the first download ran had no stream to play
-    // yet, and left the play mark lit over silence.
-    MprisService mpris({form, form.nplay, player, *form.Knob(), state});
+    // runs on without them. A Play that comes while the first settings fetch
+    // runs waits for it in the playback controller, as every request does.
+    MprisService mpris({*form.Playback(), player, *form.Knob(), state, form});
     mpris.registerOn(QDBusConnection::sessionBus());
     const int status = app.exec();
     form.Form_QueryUnload();

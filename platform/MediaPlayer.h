@@ -52,4 +52,8 @@ signals:
     // anew (a live station's title changes mid-play); getItemInfo("Title")
     // then reads the new name.
     void TitleChange();
+    // Raised on the user-interface thread when a play request ends because
+    // the stream cannot be played here at all (no sound output, nothing to
+    // hear in it): asking again would not help. The player is then Ready.
+    void PlaybackFailed();
 };

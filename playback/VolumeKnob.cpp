@@ -49,6 +49,9 @@ int KnobLeftForLevel(double level)
 {
     if (!(level > 0)) // also NaN
         return KnobTrackStart;
+    // Before any arithmetic: a level far past 1 would lose the knob's small
+    // differences in the rounding of a huge number.
+    level = std::min(level, 1.0);
     int best = KnobTrackStart;
     for (int left = KnobTrackStart; left <= KnobTrackEnd; ++left) {
         if (std::abs(VolumeForKnob(left) - level * 100) < std::abs(VolumeForKnob(best) - level * 100))

@@ -30,9 +30,10 @@ namespace {
 struct Rig : Form1Rig<> {
     Rig()
     {
-        form.Form_Load();
+        loaded = load();
         form.bringForward();
     }
+    bool loaded = false;
     ~Rig() { form.Form_Unload(); }
     QPoint knobCentre() const { return form.voldot->geometry().center(); }
 };
@@ -155,19 +156,19 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), &rig.form); // the window takes the focus when shown
 
         QTest::keyClick(&rig.form, toggle);
-        QCOMPARE(rig.form.nplay, qint16(1));
+        QCOMPARE(rig.form.Playback()->nplay, qint16(1));
         QCOMPARE(rig.player.url(), rig.state.CurrentStreamUrl);
         QVERIFY(!rig.form.img_play->pixmap().isNull()); // the play mark lit, as a click lights it
         QVERIFY(rig.form.img_stop->pixmap().isNull());
 
         QTest::keyClick(&rig.form, toggle);
-        QCOMPARE(rig.form.nplay, qint16(0));
+        QCOMPARE(rig.form.Playback()->nplay, qint16(0));
         QVERIFY(!rig.form.img_stop->pixmap().isNull());
 
         QTest::keyClick(&rig.form, Qt::Key_Escape);
         QVERIFY(!rig.form.isVisible());
         QCOMPARE(rig.form.nshow, qint16(0));
-        QCOMPARE(rig.form.nplay, qint16(0));
+        QCOMPARE(rig.form.Playback()->nplay, qint16(0));
     }
 
     void channelButtonOpensItsMenuFromTheKeyboard_data()
@@ -188,7 +189,7 @@ private slots:
         QMenu *channel = rig.form.Menus()->channel();
         QTRY_VERIFY(channel->isVisible());
         QCOMPARE(channel->pos(), rig.form.ButtonEx1->mapToGlobal(QPoint(0, rig.form.ButtonEx1->height())));
-        QCOMPARE(rig.form.nplay, qint16(0)); // Space on the button is not play
+        QCOMPARE(rig.form.Playback()->nplay, qint16(0)); // Space on the button is not play
         channel->hide();
         // The window's own keys still work with the button focused.
         QTest::keyClick(rig.form.ButtonEx1, Qt::Key_Escape);

@@ -121,6 +121,7 @@ void TstHostileAddresses::everyUse()
     Form1 form{state, {player, downloader, boxes, opener, clock}};
 
     form.Form_Load();
+    QTRY_VERIFY_WITH_TIMEOUT(form.IsLoaded(), 30000);
     QCOMPARE(form.SettingsReady, false);
     QCOMPARE(boxes.asked.size(), 1); // the update offer was made, with the address in hand
     QCOMPARE(form.WebBrowser1->pendingUrl(), page);
@@ -128,7 +129,8 @@ void TstHostileAddresses::everyUse()
 
     QVERIFY(server.writeFile("settingLumo.txt", settingsWith(address)));
     form.img_play_MouseDown(0, 0, 0, 0);
-    QCOMPARE(form.SettingsReady, true);
+    QTRY_VERIFY_WITH_TIMEOUT(form.SettingsReady, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Settings()->busy(), false, 30000);
     QCOMPARE(boxes.asked.size(), 2);
     QCOMPARE(form.WebBrowser1->pendingUrl(), page); // the minute handler navigated again
 

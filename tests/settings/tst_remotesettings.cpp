@@ -81,10 +81,9 @@ void TestRemoteSettings::startRemovesOwnLeftoversOnly()
     Quiet view;
     const QString refused = QStringLiteral("http://127.0.0.1:%1/settingLumo.txt").arg(testsupport::freeLoopbackPort());
     RemoteSettings settings(state, curl, view, refused, copy);
-    {
-        const RemoteSettings::Hold hold(settings);
-        settings.fetchAtStart(hold);
-    }
+    bool started = false;
+    settings.start([&] { started = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(started, 30000);
     QCOMPARE(view.status, QStringList{QStringLiteral("配置文件下载失败")});
     QCOMPARE(QFile::exists(dir.filePath(name)), !removed);
     QCOMPARE(testsupport::fileBytes(copy), GoodCopy);

@@ -12,6 +12,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TransferWait.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,7 +24,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // How the server hands the file over.
-enum class Transfer { Whole, CutWithLength, CutWithoutLength };
+enum class Handover { Whole, CutWithLength, CutWithoutLength };
 
 // The copy on disk before the download: every value differs from the new file's.
 SettingsText oldCopy()
@@ -90,7 +91,7 @@ const QString NewLoaded = QStringLiteral("fm2 net2 guide2 50 1 通知2 page2 200
 
 } // namespace
 
-Q_DECLARE_METATYPE(Transfer)
+Q_DECLARE_METATYPE(Handover)
 
 class TstSettingsCheck : public QObject {
     Q_OBJECT
@@ -118,13 +119,13 @@ void TstSettingsCheck::initTestCase()
 void TstSettingsCheck::verdictAndLoad_data()
 {
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<Transfer>("transfer");
+    QTest::addColumn<Handover>("transfer");
     QTest::addColumn<bool>("settingsFile");
     QTest::addColumn<QString>("loaded");
 
     const QByteArray station = newFile().bytes();
     const auto row = [](const char *name, const QByteArray &body, bool settingsFile, const QString &loaded,
-                        Transfer transfer = Transfer::Whole) {
+                        Handover transfer = Handover::Whole) {
         QTest::newRow(name) << body << transfer << settingsFile << loaded;
     };
 
@@ -163,8 +164,8 @@ void TstSettingsCheck::verdictAndLoad_data()
                                     testsupport::gbkBytes(QStringLiteral("通")) + "\xd6"),
         false, OldLoaded);
     const QByteArray cut = station.left(station.indexOf("n1endtime"));
-    row("cut short, with a length", cut, false, OldLoaded, Transfer::CutWithLength);
-    row("cut short, without a length", cut, false, OldLoaded, Transfer::CutWithoutLength);
+    row("cut short, with a length", cut, false, OldLoaded, Handover::CutWithLength);
+    row("cut short, without a length", cut, false, OldLoaded, Handover::CutWithoutLength);
     row("no [config] header", newFile().without("[config]").bytes(), false, OldLoaded);
     row("mmswl missing", newFile().without("mmswl").bytes(), false, OldLoaded);
     row("a programme's nj missing", newFile().without("n1nj").bytes(), false, OldLoaded);
@@ -175,7 +176,7 @@ void TstSettingsCheck::verdictAndLoad_data()
 void TstSettingsCheck::verdictAndLoad()
 {
     QFETCH(QByteArray, body);
-    QFETCH(Transfer, transfer);
+    QFETCH(Handover, transfer);
     QFETCH(bool, settingsFile);
     QFETCH(QString, loaded);
 
@@ -191,18 +192,19 @@ void TstSettingsCheck::verdictAndLoad()
     // The download, over the last good copy.
     static int transfers = 0;
     const QByteArray path = "/settingLumo" + QByteArray::number(++transfers) + ".txt";
-    Reply reply = Reply::of(200, transfer == Transfer::Whole ? body : newFile().bytes());
-    if (transfer != Transfer::Whole) {
+    Reply reply = Reply::of(200, transfer == Handover::Whole ? body : newFile().bytes());
+    if (transfer != Handover::Whole) {
         reply.mode = Reply::Mode::CutOff;
         reply.cutAfter = int(body.size());
-        reply.withLength = transfer == Transfer::CutWithLength;
+        reply.withLength = transfer == Handover::CutWithLength;
     }
     server_.setReply(path, reply);
     const QString copy = dir_.filePath(QStringLiteral("settingLumo.kk"));
     QVERIFY(oldCopy().writeTo(copy));
     CurlDownloader curl;
     curl.setTimeouts(5s, 10s);
-    QCOMPARE(FetchSettingsFile(curl, server_.url(QString::fromLatin1(path)), copy), settingsFile);
+    QCOMPARE(WaitForTransfer(FetchSettingsFile(curl, server_.url(QString::fromLatin1(path)), copy)),
+             std::optional<bool>(settingsFile));
     QCOMPARE(testsupport::fileBytes(copy), settingsFile ? body : oldCopy().bytes());
 
     // The load that follows, from the state an earlier load of the old copy

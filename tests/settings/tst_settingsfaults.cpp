@@ -152,10 +152,9 @@ void TestSettingsFaults::fault()
     });
     sinceLast.start();
     other.start();
-    {
-        const RemoteSettings::Hold hold(settings);
-        settings.fetch(hold);
-    }
+    bool ended = false;
+    settings.refresh([&] { ended = true; });
+    QVERIFY(QTest::qWaitFor([&] { return ended; }, 60000));
     longestGap = std::max(longestGap, sinceLast.elapsed());
     qInfo("%s: timer fired %d times, longest wait %lld ms", QTest::currentDataTag(), fired, longestGap);
 

@@ -4,6 +4,7 @@
 // a server with a certificate from nobody is a failed download.
 #include "platform/CurlDownloader.h"
 #include "settings/Downloadini.h"
+#include "tests/support/TransferWait.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -124,9 +125,7 @@ void TestSettingsHttps::fetch()
         curl.setCertificateAuthorities(path(QStringLiteral("ca.pem")));
     const QString url =
         QStringLiteral("https://127.0.0.1:%1/settingLumo.txt").arg(rogueServer ? roguePort_ : trustedPort_);
-    QStringList status;
-    QCOMPARE(Downloadini(curl, url, copy, [&](const QString &s) { status << s; }), ok);
-    QCOMPARE(status, QStringList{ok ? QStringLiteral("Init..ok") : QStringLiteral("配置文件下载失败")});
+    QCOMPARE(WaitForTransfer(FetchSettingsFile(curl, url, copy)), std::optional<bool>(ok));
     QCOMPARE(testsupport::fileBytes(copy), ok ? NewCopy : OldCopy);
 }
 

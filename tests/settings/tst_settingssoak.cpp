@@ -127,6 +127,7 @@ void TestSettingsSoak::fortyEightHours()
         const bool failing = t.hour() % 2 == 1 && t.minute() < 5;
         server.setReply("/settingLumo.txt", failing ? failures.at(t.hour() / 2 % failures.size()) : Reply::of(200, good));
         clock.tick();
+        QVERIFY2(QTest::qWaitFor([&] { return !settings.busy(); }, 30000), "a fetch never ended");
         player.clock.advance(9);
         if (i == WarmUpTicks) {
             rssAfterWarmUp = residentBytes();

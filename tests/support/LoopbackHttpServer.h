@@ -23,6 +23,7 @@ public:
             CutOff,      // only cutAfter bytes of the body, then close (with a length: the full one)
             NeverAnswer, // read the request and hold the connection without a byte
             Slow,        // the whole answer, `chunk` bytes every delayMs
+            Held,        // read the request, then answer as Normal once release() is called
         };
         int status = 200;
         QByteArray body;
@@ -65,6 +66,9 @@ public:
     void serveFolder(const QString &folder);
     QList<Request> requests() const;
     int requestCount(const QByteArray &path) const;
+    // Held replies: how many requests wait now, and letting all of them go on.
+    int heldCount() const { return held_; }
+    void release();
 
 private:
     void acceptLoop();
@@ -77,6 +81,8 @@ private:
     quint16 port_ = 0;
     QString error_;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> held_{0};
+    std::atomic<int> releases_{0};
     std::thread acceptThread_;
     mutable std::mutex mutex_;
     QMap<QByteArray, Reply> replies_;
