@@ -13,9 +13,8 @@
 // reported as such and not measured at the larger sizes. Last, for the
 // largest file of each shape: how long the check takes to return once it is
 // told to stop (the program quitting during it).
-#include "settings/LoadSchedule.h"
-#include "settings/LoadSettings.h"
 #include "settings/SettingsCheck.h"
+#include "tests/settings/QuietLoad.h"
 #include "tests/support/SettingsText.h"
 
 #include <QCoreApplication>
@@ -56,27 +55,6 @@ Time Measure(F &&f)
     return {t.nsecsElapsed() / 1e9, CpuSeconds() - cpu};
 }
 
-// A load with every question given up on and nothing shown.
-class QuietLoad final : public SettingsHooks {
-public:
-    explicit QuietLoad(PlayerState &state) : state_(state) {}
-    int asked = 0;
-    void setStatus(const QString &) override {}
-    MsgAnswer askMissingField() override
-    {
-        ++asked;
-        return MsgAnswer::Abort;
-    }
-    bool askUpdate() override { return false; }
-    void openAddress(const QString &) override {}
-    void showNotice(const QString &) override {}
-    QDate today() const override { return QDate(2026, 12, 14); }
-    bool loadSchedule(qint16 n) override { return LoadSchedule(state_, n, *this); }
-
-private:
-    PlayerState &state_;
-};
-
 // A file whose programmes lack their name keys is no settings file: the load
 // would have to ask about them.
 void Check(const QString &path, SettingsText::Names names)
@@ -90,7 +68,7 @@ void Load(const QString &path, int count, SettingsText::Names names)
     PlayerState state;
     state.SettingsFile = path;
     state.CurrentVersion = 1.0;
-    QuietLoad hooks(state);
+    TableLoad hooks(state);
     if (!LoadSettings(state, hooks) || state.Schedule.size() != count)
         qFatal("the settings did not load");
     if (hooks.asked != (names == SettingsText::Names::With ? 0 : 2 * count))

@@ -6,9 +6,8 @@
 // The transfers are real: libcurl against a server on loopback.
 #include "platform/CurlDownloader.h"
 #include "settings/Downloadini.h"
-#include "settings/LoadSchedule.h"
-#include "settings/LoadSettings.h"
 #include "settings/SettingsCheck.h"
+#include "tests/settings/QuietLoad.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"
@@ -63,26 +62,6 @@ QString Describe(const PlayerState &s)
                .join(QLatin1Char(' '))
         + QStringLiteral(" | ") + table.join(QStringLiteral("; "));
 }
-
-// A load with no one at the windows, the programme table read as the program
-// reads it; it notes any question and status text.
-struct Load final : SettingsHooks {
-    PlayerState &state;
-    int asked = 0;
-    QStringList statuses;
-    explicit Load(PlayerState &s) : state(s) {}
-    void setStatus(const QString &text) override { statuses << text; }
-    MsgAnswer askMissingField() override
-    {
-        ++asked;
-        return MsgAnswer::Abort;
-    }
-    bool askUpdate() override { return false; }
-    void openAddress(const QString &) override {}
-    void showNotice(const QString &) override {}
-    QDate today() const override { return QDate(2026, 12, 14); }
-    bool loadSchedule(qint16 count) override { return LoadSchedule(state, count, *this); }
-};
 
 // What the load makes of the old copy, from the state before it (the user on FM).
 const QString OldLoaded = QStringLiteral("fm1 net1 guide1 10 0 通知1 page1 2008-01-04 1 net1 | 3 10:00:00-11:00:00 旧节目/旧主持");
@@ -225,7 +204,7 @@ void TstSettingsCheck::verdictAndLoad()
                                     QDateTime(ZeroDate().date(), QTime(11, 0)), QStringLiteral("旧节目"),
                                     QStringLiteral("旧主持")}};
     state.CurrentStreamUrl = QStringLiteral("fm1");
-    Load load(state);
+    TableLoad load(state);
     LoadSettings(state, load);
     QCOMPARE(Describe(state), loaded);
     // A file the check takes never makes the load ask.
@@ -255,7 +234,7 @@ void TstSettingsCheck::everyKeyTheLoadReads()
 
     PlayerState state;
     state.SettingsFile = file;
-    Load load(state);
+    TableLoad load(state);
     LoadSettings(state, load);
     QCOMPARE(load.asked, 1);
 }
