@@ -41,19 +41,21 @@ bool textInCodePage(QByteArrayView bytes)
 
 } // namespace
 
-// The file as a sequence of code-page characters: a double-byte character of
-// the station's Chinese texts is one character, as the scanning rules count.
-// Bytes that are not valid in the code page become U+FFFD.
-//
-// The text is kept as UTF-16; the scan's marks ("[", "]", "=", CR, LF) are
-// never part of a surrogate pair, so only the two characters after a header
-// are counted by code point.
+// What the key scan from one place finds.
 struct SettingsCopy::Keys {
     QHash<QStringView, QStringView> first; // each key's first value
     QStringView tailKey;   // the text read after the last complete line, up to "=" or the end
     QStringView lastValue; // the last value the scan read, any key's
 };
 
+// The file as a sequence of code-page characters: a double-byte character of
+// the station's Chinese texts is one character, as the scanning rules count.
+// Bytes that are not valid in the code page become U+FFFD. Beside it, where
+// each section's keys begin and the key scans from there, each worked out once.
+//
+// The text is kept as UTF-16; the scan's marks ("[", "]", "=", CR, LF) are
+// never part of a surrogate pair, so only the two characters after a header
+// are counted by code point.
 struct SettingsCopy::Text {
     const std::atomic<bool> *stop;
     bool stopped = false;
