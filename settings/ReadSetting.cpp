@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QHash>
 
-#include <algorithm>
-
 namespace {
 
 // A value as the scan gives it: an empty one is the null string.
@@ -57,7 +55,7 @@ struct SettingsCopy::Keys {
 // never part of a surrogate pair, so only the two characters after a header
 // are counted by code point.
 struct SettingsCopy::Text {
-    const std::atomic<bool> *stop;
+    const std::atomic<bool> *stop = nullptr;
     bool stopped = false;
     QString text;
     QHash<QStringView, qsizetype> sectionEnd; // the place just after each section name's first match
@@ -167,10 +165,6 @@ struct SettingsCopy::Text {
         Keys keys;
         const QStringView all(text);
         const qsizetype n = all.size();
-        // A key a line, about: room for all at once, so that the index does
-        // not grow by copying itself (a long pause between two looks at the
-        // stop flag, too).
-        keys.first.reserve(all.sliced(std::min(start, n)).count(u'\r') + 1);
         qsizetype pos = start;
         for (qsizetype lines = 1;; ++lines) {
             if (lines % PollEvery == 0 && poll())
