@@ -7,7 +7,7 @@ std::unique_ptr<Transfer> FetchSettingsFile(Downloader &d, const QString &strURL
 {
     Downloader::Options options;
     options.bound = bound;
-    options.accept = [](const QString &file, const std::atomic<bool> &) { return IsSettingsFile(file); };
+    options.accept = [](const QString &file, const std::atomic<bool> &cancel) { return IsSettingsFile(file, &cancel); };
     return d.start(strURL, strFile, options);
 }
 
