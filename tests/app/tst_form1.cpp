@@ -10,6 +10,7 @@
 #include "platform/PageView.h"
 #include "playback/PlaybackController.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/XvfbDesktop.h"
 #include "playback/fmenu.h"
@@ -23,38 +24,25 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStandardPaths>
-#include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
 
 namespace {
 QString g_settingsHost;
 
-QByteArray gbk(const QString &text)
-{
-    QStringEncoder encoder("GB18030");
-    return encoder.encode(text);
-}
-
-// The settings file as the station writes it: GBK, CR LF.
+// The settings file as the station writes it, its addresses on a closed port.
 QByteArray settingsText(const QString &noticeDate, int softvol = 1,
                         const QString &netStream = QStringLiteral("http://127.0.0.1:9/net.mp3"))
 {
-    const QStringList lines = {
-        "[config]",
-        "mmstp=http://127.0.0.1:9/fm.mp3",
-        "mmswl=" + netStream,
-        "url=http://127.0.0.1:9/guide.html",
-        "inivol=50",
-        QStringLiteral("softvol=%1").arg(softvol),
-        "softdownurl=http://127.0.0.1:9/setup.html",
-        QStringLiteral("notice=今晚八点特别节目"),
-        "noticeurl=http://127.0.0.1:9/notice.html",
-        "noticedate=" + noticeDate,
-        "[nb]",
-        "num=0",
-    };
-    return gbk(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    return testsupport::SettingsText()
+        .with("mmstp", "http://127.0.0.1:9/fm.mp3")
+        .with("mmswl", netStream)
+        .with("url", "http://127.0.0.1:9/guide.html")
+        .with("softvol", QString::number(softvol))
+        .with("softdownurl", "http://127.0.0.1:9/setup.html")
+        .with("noticeurl", "http://127.0.0.1:9/notice.html")
+        .with("noticedate", noticeDate)
+        .bytes();
 }
 
 QString localCopy()

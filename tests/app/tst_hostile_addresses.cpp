@@ -9,6 +9,7 @@
 #include "platform/PageView.h"
 #include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/SettingsText.h"
 #include "tests/playback/ScriptedPlayer.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/XvfbDesktop.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStringEncoder>
 #include <QTest>
 
 namespace {
@@ -30,12 +30,15 @@ QString g_settingsHost;
 // offer and a notice dated the rig's today.
 QByteArray settingsWith(const QString &address)
 {
-    const QStringList lines = {
-        "[config]",         "mmstp=" + address, "mmswl=" + address,       "url=" + address, "inivol=50",
-        "softvol=2",        "softdownurl=" + address, QStringLiteral("notice=今晚八点特别节目"),
-        "noticeurl=" + address, "noticedate=2026-12-14", "[nb]", "num=0",
-    };
-    return QStringEncoder("GB18030").encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    return testsupport::SettingsText()
+        .with("mmstp", address)
+        .with("mmswl", address)
+        .with("url", address)
+        .with("softvol", "2")
+        .with("softdownurl", address)
+        .with("noticeurl", address)
+        .with("noticedate", "2026-12-14")
+        .bytes();
 }
 
 QString localCopy()

@@ -11,6 +11,7 @@
 #include "tests/support/Form1Rig.h"
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/SettingsText.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,10 +32,11 @@ QString localCopy()
 // The station's settings naming its two mounts.
 QByteArray settingsFor(const IcecastStation &station)
 {
-    return "[config]\r\nmmstp=" + station.url(IcecastStation::FmMount).toLatin1()
-         + "\r\nmmswl=" + station.url(IcecastStation::NetMount).toLatin1()
-         + "\r\nurl=http://127.0.0.1:9/guide.html\r\ninivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\n"
-           "noticeurl=\r\nnoticedate=2026-12-01\r\n[nb]\r\nnum=0\r\n";
+    return testsupport::SettingsText()
+        .with("mmstp", station.url(IcecastStation::FmMount))
+        .with("mmswl", station.url(IcecastStation::NetMount))
+        .with("url", "http://127.0.0.1:9/guide.html")
+        .bytes();
 }
 
 Reply held(const QByteArray &body)

@@ -5,6 +5,7 @@
 // installed program starts from there: it finds its pictures and its plugins
 // through the link on the PATH, answers on the session bus and ends cleanly.
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"
 #include "Version.h"
 
@@ -222,10 +223,14 @@ private slots:
         QVERIFY(QDir().mkpath(home.path() + "/data/lumo/lumoplayer"));
         QFile copy(home.path() + "/data/lumo/lumoplayer/settingLumo.kk");
         QVERIFY(copy.open(QIODevice::WriteOnly));
-        copy.write("[config]\r\nmmstp=http://127.0.0.1:9/fm.mp3\r\nmmswl=http://127.0.0.1:9/net.mp3\r\n"
-                   "url=http://127.0.0.1:9/guide.html\r\ninivol=50\r\nsoftvol=1\r\n"
-                   "softdownurl=http://127.0.0.1:9/setup.html\r\nnotice=x\r\n"
-                   "noticeurl=http://127.0.0.1:9/notice.html\r\nnoticedate=2000-01-01\r\n[nb]\r\nnum=0\r\n");
+        copy.write(testsupport::SettingsText()
+                       .with("mmstp", "http://127.0.0.1:9/fm.mp3")
+                       .with("mmswl", "http://127.0.0.1:9/net.mp3")
+                       .with("url", "http://127.0.0.1:9/guide.html")
+                       .with("softdownurl", "http://127.0.0.1:9/setup.html")
+                       .with("noticeurl", "http://127.0.0.1:9/notice.html")
+                       .with("noticedate", "2000-01-01")
+                       .bytes());
         copy.close();
         QProcess player;
         player.setProcessEnvironment(env);

@@ -4,6 +4,7 @@
 #include "platform/CurlDownloader.h"
 #include "settings/Downloadini.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TransferWait.h"
 
@@ -24,14 +25,11 @@ class TstDownloadini : public QObject {
     const QByteArray oldCopy_ = settingsText("http://old.example.com/");
     const QByteArray newCopy_ = settingsText("http://new.example.com/");
 
-    // A whole settings file as the station writes it: CR LF, every key the
-    // load reads, empty text values where the station leaves them empty.
-    static QByteArray settingsText(const QByteArray &guide)
+    // A whole settings file as the station writes it, with one programme
+    // whose name (早安) gives the GBK bytes a row spoils.
+    static QByteArray settingsText(const char *guide)
     {
-        return "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\nurl=" + guide
-             + "\r\ninivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\nnoticeurl=\r\n"
-               "noticedate=2026-12-01\r\n[nb]\r\nnum=1\r\nn1name=\xd4\xe7\xb0\xb2\r\nn1nj=A\r\n"
-               "n1starttime=08:00:00\r\nn1endtime=10:00:00\r\nn1week=1\r\n";
+        return testsupport::SettingsText().with("url", guide).withProgrammes(1).with("n1name", "早安").bytes();
     }
 
     QString target() const { return dir_.filePath(QStringLiteral("settingLumo.kk")); }

@@ -4,6 +4,7 @@
 #include "platform/CurlDownloader.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/SettingsText.h"
 #include "settings/RefreshClock.h"
 #include "tests/settings/QuietLoad.h"
 
@@ -26,7 +27,7 @@ struct Harness : SettingsView, ProgrammeCheck {
             const bool good = !h.downloadResults.isEmpty() && h.downloadResults.takeFirst();
             LoopbackHttpServer::Reply reply;
             reply.status = good ? 200 : 500;
-            reply.body = good ? SettingsText : QByteArray("down for maintenance");
+            reply.body = good ? testsupport::SettingsText().bytes() : QByteArray("down for maintenance");
             h.server.setReply("/settingLumo.txt", reply);
             return h.curl.start(url, file, options);
         }
@@ -37,10 +38,6 @@ struct Harness : SettingsView, ProgrammeCheck {
         }
         int removeLeftovers(const QString &file) override { return h.curl.removeLeftovers(file); }
     };
-    static inline const QByteArray SettingsText =
-        "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\nurl=http://127.0.0.1/\r\n"
-        "inivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\nnoticeurl=\r\nnoticedate=2026-12-01\r\n"
-        "[nb]\r\nnum=0\r\n";
 
     LoopbackHttpServer &server;
     QTemporaryDir dir;
