@@ -7,6 +7,10 @@
 //   single_instance_probe hold <file>
 //       another user's hold on a file: made writable by all, locked, kept
 //       until the input closes; prints "held".
+//   single_instance_probe show <folder>
+//       asks the copy listening there to show its window, as a second copy
+//       does; prints "answered" or "unanswered".
+#include "platform/ShowRequest.h"
 #include "platform/SingleInstance.h"
 
 #include <cstdio>
@@ -37,6 +41,10 @@ int main(int argc, char **argv)
         std::printf("held\n");
         std::fflush(stdout);
         waitForEndOfInput();
+        return 0;
+    }
+    if (std::strcmp(argv[1], "show") == 0) {
+        std::printf(RequestShow(argv[2], 2000) ? "answered\n" : "unanswered\n");
         return 0;
     }
     SingleInstance instance("lumoplayer", argv[2]);

@@ -1,9 +1,10 @@
 // Only one player runs per user: a second copy ends at once with status 0,
-// before it fetches anything, after asking the running copy over the session
-// bus to show its window -- the way back to a player hidden in the tray, or on
-// a desktop whose tray does not show it. The lock lives only in a folder of
+// before it fetches anything, after asking the running copy to show its
+// window -- the way back to a player hidden in the tray, or on a desktop whose
+// tray does not show it -- with or without a session bus. The lock lives only in a folder of
 // the user's own: another user can neither hold it nor hand the player a file
 // of theirs, and where no such folder can be had the player still runs.
+#include "platform/ShowRequest.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
@@ -16,15 +17,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <grp.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using testsupport::XvfbDesktop;
@@ -142,34 +148,91 @@ private slots:
         QVERIFY(third.waitForFinished(10000));
     }
 
-    void withoutABusTheSecondCopyStillEnds()
+    void withoutABusTheSecondCopyStillShowsTheFirst()
     {
+        XvfbDesktop desktop(XvfbDesktop::WithTray); // and no session bus
+        QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
         StaticWebServer server;
         QVERIFY2(server.ok(), qPrintable(server.errorString()));
         QVERIFY(server.writeFile("settingLumo.txt", Settings));
         QTemporaryDir home;
-        QProcessEnvironment env = testsupport::playerEnvironment(QProcessEnvironment::systemEnvironment(), home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
+        QCOMPARE(env.value("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         env.insert("LUMO_TEST_SETTINGS_HOST", server.host());
         const QString program = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_solo");
+        const auto windowShown = [&] {
+            return desktop.xdotool({"search", "--onlyvisible", "--name", "^Lumoplayer$"}).ok();
+        };
 
         QProcess first;
         first.setProcessEnvironment(env);
         first.start(program, {});
         QVERIFY(first.waitForStarted(5000));
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor("/settingLumo.txt"), 1, 15000);
+        QVERIFY(desktop.waitForTrayIcon(15000));
+        QVERIFY(!windowShown()); // in the tray
 
         QProcess second;
         second.setProcessEnvironment(env);
+        QElapsedTimer clock;
+        clock.start();
         second.start(program, {});
         QVERIFY(second.waitForFinished(15000));
+        qInfo("the second copy ended after %lld ms", qlonglong(clock.elapsed()));
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(second.readAll().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(windowShown(), 10000);
         QCOMPARE(server.requestsFor("/settingLumo.txt"), 1);
         QCOMPARE(first.state(), QProcess::Running);
         first.terminate();
         QVERIFY(first.waitForFinished(10000));
+    }
+
+    void showRequestHeard_data()
+    {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("listening") << "" << true;
+        QTest::newRow("socket left by a copy that was killed") << "stale socket" << true;
+        QTest::newRow("another client connected and silent") << "silent client" << true;
+        QTest::newRow("nobody listening") << "no listener" << false;
+    }
+
+    void showRequestHeard()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(bool, heard);
+        QTemporaryDir folder;
+        QVERIFY(setOwner(folder.path(), 0, 0700));
+        const std::string path = QFile::encodeName(folder.path()).toStdString();
+        const QString socket = folder.filePath(QStringLiteral("lumoplayer.socket"));
+        if (setUp == QLatin1String("stale socket")) {
+            // What a copy that was killed leaves: the socket's name, nobody behind it.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, QFile::encodeName(socket).constData());
+            QVERIFY(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+            ::close(fd);
+            QVERIFY(QFileInfo::exists(socket));
+        }
+        ShowRequestListener listener;
+        QSignalSpy requests(&listener, &ShowRequestListener::showRequested);
+        if (setUp != QLatin1String("no listener"))
+            QVERIFY(listener.listen(path));
+        QLocalSocket silent;
+        if (setUp == QLatin1String("silent client")) {
+            silent.connectToServer(socket);
+            QVERIFY(silent.waitForConnected(5000));
+        }
+        QProcess second;
+        QElapsedTimer clock;
+        clock.start();
+        second.start(Probe, {QStringLiteral("show"), folder.path()});
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(second.readAll().trimmed(), heard ? QByteArray("answered") : QByteArray("unanswered"));
+        QCOMPARE(requests.size(), heard ? 1 : 0);
+        QVERIFY(clock.elapsed() < 5000);
     }
 
     void lockOnlyInAFolderOfOurOwn_data()
