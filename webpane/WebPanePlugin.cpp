@@ -72,10 +72,9 @@ public:
     void Refresh() override { reload(); }
 
 protected:
-    // The view opens some dialogs of its own for the page, with no hook to
-    // refuse them by (the colour field's chooser, the question before the
-    // screen is shared): each is its child, and is answered no before it
-    // reaches the screen.
+    // The view opens a dialog of its own for a colour field, with no hook to
+    // refuse it by. Any dialog the view makes is its child: it is answered
+    // no before it reaches the screen.
     void childEvent(QChildEvent *event) override
     {
         QWebEngineView::childEvent(event);
