@@ -239,6 +239,7 @@ std::unique_ptr<Transfer> CurlDownloader::start(const QString &url, const QStrin
     };
     if (!caFile_.isEmpty())
         arguments << QStringLiteral("--ca-file") << caFile_;
+    arguments << QStringLiteral("--player-pid") << QString::number(::getpid());
     // The address is never read as an option, and no shell sees it.
     arguments << QStringLiteral("--") << url;
     // A target that cannot be written gives a transfer that fails at once:

@@ -6,6 +6,7 @@
 // of theirs, and where no such folder can be had the player still runs.
 #include "platform/ShowRequest.h"
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
@@ -37,10 +38,14 @@ using testsupport::XvfbDesktop;
 
 namespace {
 // A whole settings file, so that start-up asks nothing and goes on to the tray.
-const QByteArray Settings = "[config]\r\nmmstp=http://127.0.0.1:9/fm.mp3\r\nmmswl=http://127.0.0.1:9/net.mp3\r\n"
-                            "url=http://127.0.0.1:9/guide.html\r\ninivol=50\r\nsoftvol=1\r\n"
-                            "softdownurl=http://127.0.0.1:9/setup.html\r\nnotice=x\r\n"
-                            "noticeurl=http://127.0.0.1:9/notice.html\r\nnoticedate=2000-01-01\r\n[nb]\r\nnum=0\r\n";
+const QByteArray Settings = testsupport::SettingsText()
+                                .with("mmstp", "http://127.0.0.1:9/fm.mp3")
+                                .with("mmswl", "http://127.0.0.1:9/net.mp3")
+                                .with("url", "http://127.0.0.1:9/guide.html")
+                                .with("softdownurl", "http://127.0.0.1:9/setup.html")
+                                .with("noticeurl", "http://127.0.0.1:9/notice.html")
+                                .with("noticedate", "2000-01-01")
+                                .bytes();
 
 // The tests run as root; "we" are a user of this run's own (a number no
 // account has, so that runs beside each other do not meet in /tmp), and
