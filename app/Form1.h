@@ -56,23 +56,25 @@ public:
     Form1(PlayerState &state, Form1Services services, QWidget *parent = nullptr);
     ~Form1() override;
 
-    // Start-up and shutdown.
+    // Start-up and shutdown. The load starts the first settings fetch and
+    // returns; the steps after the fetch (the guide page, the clock, the tray
+    // icon) run when it has ended.
     void Form_Load();
     void Form_QueryUnload();
     void Form_Unload();
-    bool Downloadini(const QString &strURL, const QString &strFile);
 
     // Members the other windows use.
-    qint16 nplay = 0;
     qint16 nshow = 0;
     bool &SettingsReady; // the settings object's: the result of the last fetch
     std::optional<QCursor> CursorHandle;
 
-    // Requests from the tray menu, channel switching and the notice pop-up.
-    void img_play_MouseDown(int button, int shift, float x, float y) override;
-    void img_stop_MouseDown(int button, int shift, float x, float y) override;
+    // The play and stop marks: requests to the playback controller.
+    void img_play_MouseDown(int button, int shift, float x, float y);
+    void img_stop_MouseDown(int button, int shift, float x, float y);
     // The tray icon's notifications: x is the mouse message number.
     void Form_MouseMove(int button, int shift, float x, float y) override;
+    // The wheel over the tray icon turns the volume knob, as over the knob.
+    void Tray_Wheel(int eighths) override;
 
     // Window interaction.
     void ButtonEx1_MouseDown(int button, int shift, float x, float y);
@@ -97,11 +99,10 @@ public:
     RemoteSettings *Settings() const { return settings_.get(); }
     PlaybackController *Playback() const { return playback_; }
     VolumeKnob *Knob() const { return knob_; }
+    bool IsLoaded() const { return loaded_; }     // the start-up steps have all run
     bool IsUnloaded() const { return unloaded_; }
 
     // FmenuHost
-    void setChannelSkins(const QString &skinUpFile, const QString &skinOverFile) override;
-    void setChannelToolTip(const QString &tip) override;
     void showMainWindow() override;
     void showAbout() override;
     void exitProgram() override;
@@ -126,6 +127,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void Form_LoadAfterFetch();
     void buildControls();
     void wireControls();
     void nameControls();
@@ -148,6 +150,7 @@ private:
     void setLabel5(const QString &text) override;
     void setLabel6(const QString &text) override;
     void setLabel8(const QString &text) override;
+    void setChannelLook(const QString &skinUpFile, const QString &skinOverFile, const QString &tip) override;
     // ProgrammeCheck
     bool noticeShowing() const override;
     void checkSchedule() override;
@@ -160,6 +163,7 @@ private:
     std::unique_ptr<RefreshClock> clock_;
     PlaybackController *playback_ = nullptr;
     VolumeKnob *knob_ = nullptr;
+    bool loaded_ = false;
     bool unloaded_ = false;
     std::optional<QPoint> dragOffset_;
 };

@@ -6,6 +6,7 @@
 #include "controls/buttonex/ButtonEx.h"
 #include "controls/buttonex/Picture.h"
 #include "shell/Form2.h"
+#include "platform/FocusMark.h"
 #include "platform/HotSpot.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
@@ -57,6 +58,11 @@ void Form1::nameControls()
     // volume), then the channel button.
     setFocusPolicy(Qt::StrongFocus);
     ButtonEx1->installEventFilter(this);
+    // Where the focus is, for the keyboard's user: the window's own keys act
+    // on play and stop, so the mark is round the two marks; then the button.
+    auto *focusMark = new FocusMark(this);
+    focusMark->setPlace(this, img_play->geometry().united(img_stop->geometry()).adjusted(-3, -3, 3, 3));
+    focusMark->setPlace(ButtonEx1, ButtonEx1->geometry().adjusted(-2, -2, 2, 2));
 }
 
 void Form1::wireControls()
@@ -120,7 +126,15 @@ void Form1::Form_MouseMove(int, int, float x, float)
         }
     } else if (n == Tray::RightButtonDown) {
         fmenu_->menu()->popup(QCursor::pos());
+    } else if (n == Tray::MiddleButtonDown) {
+        // What a tray radio's middle click does: play, or stop what plays.
+        playback_->toggle();
     }
+}
+
+void Form1::Tray_Wheel(int eighths)
+{
+    knob_->turn(eighths);
 }
 
 void Form1::ButtonEx1_MouseDown(int, int, float, float)
@@ -157,17 +171,6 @@ void Form1::Image4_Click()
     WebBrowser1->Refresh();
 }
 
-void Form1::setChannelSkins(const QString &skinUpFile, const QString &skinOverFile)
-{
-    ButtonEx1->setSkinUp(LoadPicture(skinUpFile));
-    ButtonEx1->setSkinOver(LoadPicture(skinOverFile));
-}
-
-void Form1::setChannelToolTip(const QString &tip)
-{
-    ButtonEx1->setToolTip(tip);
-}
-
 void Form1::showMainWindow()
 {
     bringForward();
@@ -189,11 +192,8 @@ bool Form1::handleKey(int key)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // The same requests as the marks: the one that applies to nplay.
-        if (nplay == 0)
-            img_play_MouseDown(1, 0, 0, 0);
-        else
-            img_stop_MouseDown(1, 0, 0, 0);
+        // Play when nothing is requested, else stop.
+        playback_->toggle();
         return true;
     case Qt::Key_Escape:
         Image3_Click(); // as the hide mark

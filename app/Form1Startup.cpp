@@ -12,6 +12,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
 #include "schedule/NoticePopup.h"
+#include "controls/buttonex/Picture.h"
 #include "platform/PageView.h"
 #include "playback/PlaybackController.h"
 #include "settings/RefreshClock.h"
@@ -42,11 +43,11 @@ Form1::Form1(PlayerState &state, Form1Services services, QWidget *parent)
     , services_(services)
 {
     buildControls();
-    fmenu_ = std::make_unique<fmenu>(state_, *this);
+    playback_ = new PlaybackController(services_.A1, state_, *settings_, static_cast<PlaybackView &>(*this), this);
+    connect(settings_.get(), &RemoteSettings::Loaded, playback_, &PlaybackController::settingsLoaded);
+    fmenu_ = std::make_unique<fmenu>(*playback_, *this);
     notices_ = std::make_unique<NoticePopup>(state_, services_.opener, services_.boxes, *this);
 
-    playback_ = new PlaybackController(services_.A1, state_, nplay, *settings_,
-                                       static_cast<PlaybackView &>(*this), this);
     clock_ = std::make_unique<RefreshClock>(services_.clock, *settings_, static_cast<ProgrammeCheck &>(*this));
 
     wireControls();
@@ -61,11 +62,6 @@ void Form1::setStatus(const QString &text)
     Label5->setText(text);
     const bool fits = Label5->fontMetrics().horizontalAdvance(text) <= Label5->width();
     Label5->setAlignment((fits ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
-}
-
-bool Form1::Downloadini(const QString &strURL, const QString &strFile)
-{
-    return settings_->Downloadini(strURL, strFile);
 }
 
 void Form1::navigateGuide()
@@ -145,6 +141,13 @@ void Form1::setLabel8(const QString &text)
     Label8->adjustSize();
 }
 
+void Form1::setChannelLook(const QString &skinUpFile, const QString &skinOverFile, const QString &tip)
+{
+    ButtonEx1->setSkinUp(LoadPicture(skinUpFile));
+    ButtonEx1->setSkinOver(LoadPicture(skinOverFile));
+    ButtonEx1->setToolTip(tip);
+}
+
 QPoint Form1::CentredPlaceTwips(double screenWidthTwips, double screenHeightTwips)
 {
     return CentredTwips(screenWidthTwips, screenHeightTwips, WidthTwips, HeightTwips);
@@ -160,19 +163,18 @@ void Form1::Form_Load()
     state_.CurrentVersion = LumoVersionNumber;
     state_.SettingsUrl = settings_->url();
     state_.SettingsFile = settings_->file();
-    nplay = 0;
     nshow = 0;
     SettingsReady = false;
     CursorHandle = LoadCursorFromFile(ResFile(QStringLiteral("eqnormal.cur")));
     if (CursorHandle)
         setCursor(*CursorHandle);
     services_.A1.setAutoStart(false);
-    {
-        // The first fetch is bounded short: the tray icon waits for it.
-        const RemoteSettings::Hold hold(*settings_);
-        settings_->fetchAtStart(hold);
-        settings_->load(hold);
-    }
+    // The first fetch is bounded short: the tray icon waits for it.
+    settings_->start([this] { Form_LoadAfterFetch(); });
+}
+
+void Form1::Form_LoadAfterFetch()
+{
     WebBrowser1->Navigate(ServerAddress(state_.GuidePageUrl, ServerAddressUse::WebPage));
     Timerini->start();
 
@@ -189,6 +191,7 @@ void Form1::Form_Load()
         nshow = 1;
     }
     services_.A1.setVolume(50);
+    loaded_ = true;
 }
 
 void Form1::Form_QueryUnload()
@@ -211,9 +214,16 @@ void Form1::Form_Unload()
 
 void Form1::exitProgram()
 {
+    // Whatever is under way ends with the program: a settings fetch, a play
+    // request waiting for it. Nothing starts to play afterwards.
+    playback_->shutdown();
+    settings_->cancel();
     Form_QueryUnload();
     Form_Unload();
-    QCoreApplication::quit();
+    // Not quit(): that asks every window to close first, and gives up when one
+    // declines (a notice still fading, say), leaving the program running
+    // without its tray icon.
+    QCoreApplication::exit(0);
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -8,6 +8,7 @@
 #include "platform/QuietConsole.h"
 #include "mpris/MprisService.h"
 #include "platform/ScreenScale.h"
+#include "platform/ShowRequest.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -24,7 +25,8 @@ int main(int argc, char *argv[])
     SingleInstance instance("lumoplayer");
     if (!instance.acquire()) {
         QCoreApplication app(argc, argv);
-        RaiseRunningPlayer();
+        if (!RequestShow(instance.directory()))
+            RaiseRunningPlayer(); // a running copy that does not listen beside its lock
         return 0;
     }
 
@@ -52,11 +54,14 @@ int main(int argc, char *argv[])
     SystemClock clock;
     Form1 form(state, {player, downloader, boxes, opener, clock});
     form.Form_Load();
+    // A second copy asks this one, beside the lock, to show its window.
+    ShowRequestListener showRequests;
+    if (instance.isHeld() && showRequests.listen(instance.directory()))
+        QObject::connect(&showRequests, &ShowRequestListener::showRequested, &form, &Form1::showMainWindow);
     // The desktop's media keys and controls; without a session bus the player
-    // runs on without them. They are offered only once the settings are
-    // loaded: a Play taken while the first download ran had no stream to play
-    // yet, and left the play mark lit over silence.
-    MprisService mpris({form, form.nplay, player, *form.Knob(), state});
+    // runs on without them. A Play that comes while the first settings fetch
+    // runs waits for it in the playback controller, as every request does.
+    MprisService mpris({*form.Playback(), player, *form.Knob(), state, form});
     mpris.registerOn(QDBusConnection::sessionBus());
     const int status = app.exec();
     form.Form_QueryUnload();

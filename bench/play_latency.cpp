@@ -61,9 +61,8 @@ int main(int argc, char *argv[])
 
     PlayerState state;
     state.CurrentStreamUrl = url;
-    qint16 nplay = 0;
     struct : SettingsRetry {
-        void retryIfFailed() override {} // the settings are in hand
+        void retryIfFailed(std::function<void()> then) override { then(); } // the settings are in hand
     } settings;
     struct : PlaybackView {
         void setPlayMark(bool) override {}
@@ -71,8 +70,9 @@ int main(int argc, char *argv[])
         void setLabel5(const QString &) override {}
         void setLabel6(const QString &) override {}
         void setLabel8(const QString &) override {}
+        void setChannelLook(const QString &, const QString &, const QString &) override {}
     } window; // nothing to show: the time is taken from the player's own state
-    PlaybackController controller(*player, state, nplay, settings, window);
+    PlaybackController controller(*player, state, settings, window);
 
     QElapsedTimer clock;
     QList<double> times;

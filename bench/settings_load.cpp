@@ -1,51 +1,37 @@
-// Time to load the settings copy: the weekly table alone (LoadSchedule) and
-// the whole start-up load (LoadSettings, which ends with LoadSchedule), for
-// files with 100 to 32,767 programmes written as the station writes them (GBK,
-// CR LF). Run by hand:
+// Time to judge and to load the settings copy: the check a downloaded file
+// passes before it replaces the copy (IsSettingsFile) and the whole load
+// (LoadSettings, which ends with LoadSchedule), for files written as the
+// station writes them (GBK, CR LF) with 1,000 to 32,767 programmes, each
+// programme with its name and nj keys or without them (every one of those a
+// missing key: the check refuses the file, the load asks about each, answered
+// with Abort). Run by hand:
 //
 //   lumo_bench_settings_load [COUNT...] [--max-seconds S]
 //
-// Each size is loaded a few times and the best run is printed; a size whose
-// first load takes longer than the bound (default 120 s) is reported as such
-// and the larger sizes are skipped.
-#include "settings/LoadSettings.h"
-#include "settings/LoadSchedule.h"
+// Each figure is the best of three runs, wall time and the thread's CPU time;
+// a figure whose first run takes longer than the bound (default 60 s) is
+// reported as such and not measured at the larger sizes. Last, for the
+// largest file of each shape: how long the check takes to return once it is
+// told to stop (the program quitting during it).
+#include "settings/SettingsCheck.h"
+#include "tests/settings/QuietLoad.h"
+#include "tests/support/SettingsText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStringEncoder>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
+#include <thread>
 
 namespace {
 
-QByteArray SettingsFile(int count)
-{
-    QString text = QStringLiteral(
-        "[config]\r\nmmstp=http://127.0.0.1:8000/fm.mp3\r\nmmswl=http://127.0.0.1:8000/net.mp3\r\n"
-        "url=http://127.0.0.1:8000/guide.html\r\ninivol=50\r\nsoftvol=1\r\n"
-        "softdownurl=http://127.0.0.1:8000/lumoplayer-setup.html\r\nnotice=今晚八点特别节目\r\n"
-        "noticeurl=http://127.0.0.1:8000/notice.html\r\nnoticedate=2008-01-05\r\n[nb]\r\n");
-    text += QStringLiteral("num=%1\r\n").arg(count);
-    for (int i = 1; i <= count; ++i) {
-        text += QStringLiteral("n%1name=夜听\r\nn%1nj=安然\r\nn%1starttime=%2:00\r\n"
-                               "n%1endtime=%2:59\r\nn%1week=%3\r\n")
-                    .arg(i)
-                    .arg(i % 24, 2, 10, QLatin1Char('0'))
-                    .arg(i % 7);
-    }
-    return QStringEncoder("GB18030").encode(text);
-}
-
-struct Run {
-    double schedule = 0; // seconds
-    double startup = 0;
-    double startupCpu = 0; // CPU time of the whole load: the wall time less what other processes took
-};
+using testsupport::SettingsText;
 
 double CpuSeconds()
 {
@@ -54,49 +40,67 @@ double CpuSeconds()
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-// A load with every question given up on and nothing shown.
-class QuietLoad final : public SettingsHooks {
-public:
-    explicit QuietLoad(PlayerState &state) : state_(state) {}
-    void setStatus(const QString &) override {}
-    MsgAnswer askMissingField() override { return MsgAnswer::Abort; }
-    bool askUpdate() override { return false; }
-    void openAddress(const QString &) override {}
-    void showNotice(const QString &) override {}
-    QDate today() const override { return QDate(2026, 12, 14); }
-    bool loadSchedule(qint16 n) override { return LoadSchedule(state_, n, *this); }
-
-private:
-    PlayerState &state_;
+struct Time {
+    double wall = 0; // seconds
+    double cpu = 0;
 };
 
-Run LoadOnce(const QString &path, int count)
+template<typename F>
+Time Measure(F &&f)
 {
-    Run r;
-    {
-        PlayerState state;
-        state.SettingsFile = path;
-        QElapsedTimer t;
-        t.start();
-        QuietLoad io(state);
-        if (!LoadSchedule(state, qint16(count), io) || state.Schedule.size() != count)
-            qFatal("the table did not load");
-        r.schedule = t.nsecsElapsed() / 1e9;
-    }
-    {
-        PlayerState state;
-        state.SettingsFile = path;
-        state.CurrentVersion = 1.0;
-        QuietLoad hooks(state);
-        QElapsedTimer t;
-        const double cpu = CpuSeconds();
-        t.start();
-        if (!LoadSettings(state, hooks) || state.Schedule.size() != count)
-            qFatal("the settings did not load");
-        r.startup = t.nsecsElapsed() / 1e9;
-        r.startupCpu = CpuSeconds() - cpu;
-    }
-    return r;
+    QElapsedTimer t;
+    const double cpu = CpuSeconds();
+    t.start();
+    f();
+    return {t.nsecsElapsed() / 1e9, CpuSeconds() - cpu};
+}
+
+// A file whose programmes lack their name keys is no settings file: the load
+// would have to ask about them.
+void Check(const QString &path, SettingsText::Names names)
+{
+    if (IsSettingsFile(path) != (names == SettingsText::Names::With))
+        qFatal("the check judged %s wrongly", qPrintable(path));
+}
+
+void Load(const QString &path, int count, SettingsText::Names names)
+{
+    PlayerState state;
+    state.SettingsFile = path;
+    state.CurrentVersion = 1.0;
+    TableLoad hooks(state);
+    if (!LoadSettings(state, hooks) || state.Schedule.size() != count)
+        qFatal("the settings did not load");
+    if (hooks.asked != (names == SettingsText::Names::With ? 0 : 2 * count))
+        qFatal("the load asked %d questions", hooks.asked);
+}
+
+// The check with a way to stop it; where it has none it runs to its end.
+template<typename Flag>
+void CheckUntil(const QString &path, const Flag *cancel)
+{
+    if constexpr (requires { IsSettingsFile(path, cancel); })
+        IsSettingsFile(path, cancel);
+    else
+        IsSettingsFile(path);
+}
+
+// How long the check runs on once told to stop, `after` into it.
+double StopLatency(const QString &path, double after)
+{
+    std::atomic<bool> cancel{false};
+    QElapsedTimer sinceStop;
+    std::thread check([&] { CheckUntil(path, &cancel); });
+    std::this_thread::sleep_for(std::chrono::duration<double>(after));
+    cancel = true;
+    sinceStop.start();
+    check.join();
+    return sinceStop.nsecsElapsed() / 1e9;
+}
+
+QString Ms(const Time &t)
+{
+    return QStringLiteral("%1 (%2)").arg(t.wall * 1000, 9, 'f', 1).arg(t.cpu * 1000, 9, 'f', 1);
 }
 
 } // namespace
@@ -105,7 +109,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QList<int> counts;
-    double maxSeconds = 120;
+    double maxSeconds = 60;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--max-seconds") && i + 1 < args.size())
@@ -114,35 +118,58 @@ int main(int argc, char **argv)
             counts << args[i].toInt();
     }
     if (counts.isEmpty())
-        counts = {100, 1000, 3000, 32767};
+        counts = {1000, 4000, 32767};
 
     QTemporaryDir dir;
     QTextStream out(stdout);
-    out << "programmes      bytes  LoadSchedule  LoadSettings+LoadSchedule  (same, CPU)   best of 5, ms\n";
-    for (const int count : counts) {
-        const QString path = dir.filePath(QStringLiteral("settingLumo%1.kk").arg(count));
-        const QByteArray bytes = SettingsFile(count);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        f.close();
+    out << "programmes  names      bytes      check, ms (CPU)        load, ms (CPU)   best of 3\n";
+    for (const SettingsText::Names names : {SettingsText::Names::With, SettingsText::Names::Without}) {
+        const QString shape = names == SettingsText::Names::With ? QStringLiteral("with") : QStringLiteral("without");
+        bool checkOver = false, loadOver = false;
+        QString largest;
+        Time largestCheck;
+        for (const int count : counts) {
+            const QString path = dir.filePath(QStringLiteral("settingLumo-%1-%2.kk").arg(shape).arg(count));
+            const QByteArray bytes = SettingsText().withProgrammes(count, names).bytes();
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+                qFatal("cannot write %s", qPrintable(path));
+            f.close();
 
-        Run best = LoadOnce(path, count);
-        if (best.schedule + best.startup > maxSeconds) {
-            out << QStringLiteral("%1  %2  %3 (over the %4 s bound; larger sizes skipped)\n")
-                       .arg(count, 10).arg(bytes.size(), 9).arg(best.schedule * 1000, 12, 'f', 1).arg(maxSeconds);
-            break;
+            const auto best = [&](bool &over, auto &&run) {
+                if (over)
+                    return QStringLiteral("%1").arg(QStringLiteral("-"), 21);
+                Time b = Measure(run);
+                if (b.wall > maxSeconds) {
+                    over = true;
+                    return QStringLiteral("%1").arg(QStringLiteral("> %1 s").arg(maxSeconds), 21);
+                }
+                for (int i = 1; i < 3; ++i) {
+                    const Time t = Measure(run);
+                    b.wall = std::min(b.wall, t.wall);
+                    b.cpu = std::min(b.cpu, t.cpu);
+                }
+                if (&over == &checkOver) {
+                    largest = path;
+                    largestCheck = b;
+                }
+                return Ms(b);
+            };
+            const QString check = best(checkOver, [&] { Check(path, names); });
+            const QString load = best(loadOver, [&] { Load(path, count, names); });
+            out << QStringLiteral("%1  %2  %3  %4  %5\n").arg(count, 10).arg(shape, 7).arg(bytes.size(), 9).arg(check, 21).arg(load, 21);
+            out.flush();
         }
-        for (int run = 1; run < 5; ++run) {
-            const Run r = LoadOnce(path, count);
-            best.schedule = std::min(best.schedule, r.schedule);
-            best.startup = std::min(best.startup, r.startup);
-            best.startupCpu = std::min(best.startupCpu, r.startupCpu);
+        if (!largest.isEmpty()) {
+            // Told to stop a third, and two thirds, of the way through.
+            double worst = 0;
+            for (const double part : {1.0 / 3, 2.0 / 3})
+                worst = std::max(worst, StopLatency(largest, largestCheck.wall * part));
+            out << QStringLiteral("  check of %1 told to stop: returned within %2 ms\n")
+                       .arg(QFileInfo(largest).fileName())
+                       .arg(worst * 1000, 0, 'f', 1);
+            out.flush();
         }
-        out << QStringLiteral("%1  %2  %3  %4  %5\n")
-                   .arg(count, 10).arg(bytes.size(), 9).arg(best.schedule * 1000, 12, 'f', 1)
-                   .arg(best.startup * 1000, 25, 'f', 1).arg(best.startupCpu * 1000, 11, 'f', 1);
-        out.flush();
     }
     return 0;
 }

@@ -2,14 +2,23 @@
 // section, then the key) and the missing-field question, answered by bounded
 // scripts. One reader answers a sequence of keys as a load does; each answer,
 // each status text and each question must be exactly those of a fresh scan
-// per key (ReferenceScanner), or the target stops with the difference.
+// per key (ReferenceScanner), or the target stops with the difference. And
+// the check of a downloaded file must take a file whose text decodes exactly
+// when a fresh scan finds every key the load reads without a status text or
+// a question.
 #include "fuzz/FuzzInput.h"
 #include "settings/ReadSetting.h"
 #include "fuzz/ReferenceScanner.h"
+#include "platform/Gbk.h"
+#include "settings/Conversions.h"
+#include "settings/LoadSchedule.h"
+#include "settings/LoadSettings.h"
+#include "settings/SettingsCheck.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -59,6 +68,31 @@ Outcome run(const QList<MsgAnswer> &answers, const QList<QPair<QString, QString>
     return o;
 }
 
+// Whether fresh scans find every key a load of the file reads, each without
+// a status text or a question; no answer for a table too long to scan
+// afresh five times a programme.
+std::optional<bool> everyKeyFound(const QString &path)
+{
+    struct : ReaderChannels {
+        bool missing = false;
+        void setStatus(const QString &) override { missing = true; }
+        MsgAnswer askMissingField() override
+        {
+            missing = true;
+            return MsgAnswer::Abort;
+        }
+    } io;
+    for (const LoadKey &key : LoadSettingsKeys())
+        ReferenceReadSetting(path, key.section, key.key, io);
+    const qint16 count = ToInt16(ReferenceReadSetting(path, ScheduleSection(), QStringLiteral("num"), io)).value_or(0);
+    if (count > 64)
+        return std::nullopt;
+    for (int i = 1; i <= count && !io.missing; ++i)
+        for (const char *suffix : ProgrammeKeySuffixes())
+            ReferenceReadSetting(path, ScheduleSection(), ProgrammeKey(i, suffix), io);
+    return !io.missing;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -87,6 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 if (now.values[i] != before.values[i])
                     fprintf(stderr, "  key %lld [%s]%s: \"%s\" / \"%s\"\n", qlonglong(i), qPrintable(keys[i].first),
                             qPrintable(keys[i].second), qPrintable(now.values[i]), qPrintable(before.values[i]));
+            abort();
+        }
+    }
+
+    // Text that decodes as GB18030 throughout: the code page's one byte more
+    // is left to the tests.
+    if (!DecodeGbk(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size))).invalid) {
+        const std::optional<bool> found = everyKeyFound(path);
+        if (found && *found != IsSettingsFile(path)) {
+            fprintf(stderr, "the check says %d, fresh scans %d\n", int(!*found), int(*found));
             abort();
         }
     }

@@ -5,6 +5,9 @@
 #include <QDBusObjectPath>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 const char *const StationName = "Lumo电台";
 
 QString PlaybackStatusFor(int playState, qint16 nplay)
@@ -15,13 +18,18 @@ QString PlaybackStatusFor(int playState, qint16 nplay)
     case PlayState::Paused:
         return QStringLiteral("Paused");
     case PlayState::Buffering:
-    case PlayState::Waiting:
     case PlayState::Transitioning:
-    case PlayState::Ready:
         return nplay == 1 ? QStringLiteral("Playing") : QStringLiteral("Stopped");
     default:
         return QStringLiteral("Stopped");
     }
+}
+
+std::optional<double> VolumeLevelFor(double asked)
+{
+    if (std::isnan(asked))
+        return std::nullopt;
+    return std::clamp(asked, 0.0, 1.0);
 }
 
 QString ChannelNameFor(const PlayerState &state)

@@ -12,9 +12,16 @@
 extern const char *const StationName;
 
 // "Playing", "Paused" or "Stopped" for a player in `playState` (a PlayState
-// number) after the user's last request `nplay` (1 play, 0 stop). While a play
-// request is still connecting or buffering the desktop shows it as playing.
+// number) after the user's last request `nplay` (1 play, 0 stop): what the
+// listener hears. While a play request is still connecting or buffering the
+// desktop shows it as playing; a stream that could not be opened, or one
+// waiting to be reached again, is silent: stopped, whatever was requested.
 QString PlaybackStatusFor(int playState, qint16 nplay);
+
+// A volume asked for from outside (0 silent .. 1 full) as one the knob can
+// take: out-of-range values to the nearer end; nullopt for one that is no
+// number at all.
+std::optional<double> VolumeLevelFor(double asked);
 
 // The current channel's name: 调频广播 when the FM stream is current, else 网络电台.
 QString ChannelNameFor(const PlayerState &state);

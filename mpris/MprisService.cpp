@@ -3,6 +3,7 @@
 #include "platform/MediaPlayer.h"
 #include "mpris/MprisAdaptors.h"
 #include "mpris/MprisLogic.h"
+#include "playback/PlaybackController.h"
 #include "playback/VolumeKnob.h"
 #include "playback/fmenu.h"
 
@@ -24,7 +25,8 @@ MprisService::MprisService(MprisParts parts, QObject *parent) : QObject(parent),
     new MprisPlayerAdaptor(*this, this);
     connect(&m_parts.player, &MediaPlayer::PlayStateChange, this, &MprisService::report);
     connect(&m_parts.player, &MediaPlayer::TitleChange, this, &MprisService::report);
-    connect(&m_parts.knob, &VolumeKnob::VolumeChanged, this, &MprisService::report);
+    connect(&m_parts.volume, &VolumeKnob::VolumeChanged, this, &MprisService::report);
+    connect(&m_parts.playback, &PlaybackController::RequestChange, this, &MprisService::report);
 }
 
 MprisService::~MprisService()
@@ -54,43 +56,41 @@ bool MprisService::registerOn(QDBusConnection bus)
 
 void MprisService::Raise()
 {
-    m_parts.host.showMainWindow();
+    m_parts.window.showMainWindow();
 }
 
 void MprisService::Quit()
 {
     // After the reply has gone out.
-    QTimer::singleShot(0, this, [this] { m_parts.host.exitProgram(); });
+    QTimer::singleShot(0, this, [this] { m_parts.window.exitProgram(); });
 }
 
 void MprisService::Play()
 {
-    m_parts.host.img_play_MouseDown(1, 0, 0, 0);
-    report();
+    m_parts.playback.play();
 }
 
 void MprisService::Stop()
 {
-    m_parts.host.img_stop_MouseDown(1, 0, 0, 0);
-    report();
+    m_parts.playback.stop();
 }
 
 void MprisService::PlayPause()
 {
-    if (m_parts.nplay == 0)
-        Play();
-    else
-        Stop();
+    m_parts.playback.toggle();
 }
 
 void MprisService::setVolume(double level)
 {
-    m_parts.knob.setLevel(level);
+    // Clamped before anything is worked out from it: a huge or infinite
+    // value is the loudest, not an overflow into silence.
+    if (const auto knob = VolumeLevelFor(level))
+        m_parts.volume.setLevel(*knob);
 }
 
 QString MprisService::playbackStatus() const
 {
-    return PlaybackStatusFor(m_parts.player.playState(), m_parts.nplay);
+    return PlaybackStatusFor(m_parts.player.playState(), m_parts.playback.nplay);
 }
 
 QVariantMap MprisService::metadata() const

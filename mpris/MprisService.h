@@ -1,16 +1,21 @@
 #pragma once
 // The player on the session bus as org.mpris.MediaPlayer2.lumoplayer, so the
-// desktop's media keys and media controls reach it. A thin layer: every request
-// goes through the same handlers as the tray menu (FmenuHost), the volume
-// through the knob, and what is reported comes from MprisLogic.
+// desktop's media keys and media controls reach it. A thin layer: play and
+// stop are the playback controller's requests, the volume is the knob's,
+// showing and ending the program are the main window's, and what is reported
+// comes from MprisLogic. Every call answers at once: a play request that
+// waits for the settings waits in the controller, not on the bus.
 #include "core/PlayerState.h"
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QVariantMap>
 
+#include <optional>
+
 class FmenuHost;
 class MediaPlayer;
+class PlaybackController;
 class VolumeKnob;
 
 // The bus name and object path the desktop looks for.
@@ -19,11 +24,11 @@ extern const char *const MprisObjectPath;
 
 // What the service works with; all of it lives as long as the program.
 struct MprisParts {
-    FmenuHost &host;          // play and stop requests, show, exit
-    const qint16 &nplay;      // the user's last request: 1 play, 0 stop
-    MediaPlayer &player;
-    VolumeKnob &knob;
+    PlaybackController &playback; // the requests and the user's last one
+    MediaPlayer &player;          // what is heard: state, title, position
+    VolumeKnob &volume;
     const PlayerState &state;
+    FmenuHost &window;            // show the window, end the program
 };
 
 class MprisService : public QObject {

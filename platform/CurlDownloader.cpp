@@ -3,23 +3,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QProcess>
+#include <QPromise>
 #include <QRegularExpression>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-// How often a waiting download looks at its cancel flag.
-constexpr int CancelPollMs = 100;
 // What the helper may take beyond its own bound before it is ended.
 constexpr std::chrono::milliseconds HelperGrace{3000};
 
@@ -37,17 +34,21 @@ QString tempPrefix(const QFileInfo &target)
 // a file.
 class TempFile {
 public:
+    // No file at all for an empty target.
     explicit TempFile(const QString &target)
     {
+        if (target.isEmpty())
+            return;
         const QFileInfo info(target);
         path_ = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + tempPrefix(info) + TempSuffix);
         fd_ = mkostemp(path_.data(), O_CLOEXEC);
+        made_ = fd_ >= 0;
     }
     ~TempFile()
     {
         if (fd_ >= 0)
             ::close(fd_);
-        if (!committed_ && !path_.isEmpty())
+        if (made_ && !committed_)
             ::unlink(path_.constData());
     }
     TempFile(const TempFile &) = delete;
@@ -77,74 +78,111 @@ public:
 private:
     QByteArray path_;
     int fd_ = -1;
+    bool made_ = false;
     bool committed_ = false;
 };
 
-// Runs the helper with its standard output on `out` and waits for it to end;
-// true when it ended with status 0. Ends it early when *cancel is set or when
-// it outlives `limit` (the helper keeps its own bounds; this one is for a
-// helper that would not).
-bool runHelper(const std::vector<QByteArray> &arguments, int out, const std::atomic<bool> *cancel,
-               std::chrono::milliseconds limit)
-{
-    std::vector<char *> argv;
-    for (const QByteArray &a : arguments)
-        argv.push_back(const_cast<char *>(a.constData()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return false;
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return false;
-
-    // Woken when the helper ends; between, only to look at the cancel flag.
-    const int exitFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (done < 0 && errno != EINTR) {
-            status = -1;
-            break;
+// One download: the helper program writing into the temporary file, then the
+// caller's check of the complete file on a worker thread, then the rename.
+class CurlTransfer final : public Transfer {
+public:
+    CurlTransfer(const QString &program, const QStringList &arguments, const QString &target,
+                 Downloader::Options options, std::chrono::milliseconds limit)
+        : temp_(target), target_(target), options_(std::move(options))
+    {
+        if (!temp_.isOpen()) {
+            failLater();
+            return;
         }
-        if ((cancel && cancel->load()) || std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            status = -1;
-            break;
-        }
-        if (exitFd >= 0) {
-            pollfd ended{exitFd, POLLIN, 0};
-            ::poll(&ended, 1, CancelPollMs);
-        } else {
-            ::usleep(CancelPollMs * 1000);
-        }
+        // The body goes straight into the temporary file, opened here and
+        // never again by its name; nothing else of ours reaches the helper.
+        const int out = temp_.fd();
+        helper_.setChildProcessModifier([out] { ::dup2(out, STDOUT_FILENO); });
+        helper_.setStandardInputFile(QProcess::nullDevice());
+        helper_.setStandardOutputFile(QProcess::nullDevice());
+        helper_.setStandardErrorFile(QProcess::nullDevice());
+        connect(&helper_, &QProcess::finished, this, &CurlTransfer::helperEnded);
+        connect(&helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                failLater();
+        });
+        // The helper keeps its own bounds; this one is for a helper that would not.
+        overrun_.setSingleShot(true);
+        connect(&overrun_, &QTimer::timeout, this, [this] { helper_.kill(); });
+        overrun_.start(limit);
+        helper_.start(program, arguments, QIODevice::NotOpen);
     }
-    if (exitFd >= 0)
-        ::close(exitFd);
-    return status == 0;
-}
+
+    ~CurlTransfer() override
+    {
+        // A transfer ended from outside reports nothing, also not the helper's
+        // end that killing it brings.
+        ended_ = true;
+        *cancel_ = true;
+        if (helper_.state() != QProcess::NotRunning) {
+            helper_.kill();
+            helper_.waitForFinished(1000);
+        }
+        // The check reads the temporary file, which goes away with this object;
+        // told to give up, it ends at once.
+        check_.waitForFinished();
+    }
+
+private:
+    void failLater()
+    {
+        QMetaObject::invokeMethod(this, [this] { end(false); }, Qt::QueuedConnection);
+    }
+
+    void helperEnded(int exitCode, QProcess::ExitStatus status)
+    {
+        overrun_.stop();
+        if (status != QProcess::NormalExit || exitCode != 0)
+            return end(false);
+        if (!options_.accept)
+            return end(temp_.commit(target_));
+
+        auto promise = std::make_shared<QPromise<bool>>();
+        connect(&check_, &QFutureWatcher<bool>::finished, this, [this] {
+            const bool accepted = check_.future().resultCount() > 0 && check_.result();
+            end(accepted && !*cancel_ && temp_.commit(target_));
+        });
+        check_.setFuture(promise->future());
+        promise->start();
+        QThreadPool::globalInstance()->start(
+            [promise, accept = options_.accept, path = temp_.path(), cancel = cancel_] {
+                promise->addResult(accept(path, *cancel));
+                promise->finish();
+            });
+    }
+
+    void end(bool ok)
+    {
+        if (ended_)
+            return;
+        ended_ = true;
+        emit finished(ok);
+    }
+
+    QProcess helper_;
+    TempFile temp_;
+    QString target_;
+    Downloader::Options options_;
+    QTimer overrun_;
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+    QFutureWatcher<bool> check_;
+    bool ended_ = false;
+};
 
 } // namespace
 
-QByteArray CurlDownloader::program()
+QString CurlDownloader::program()
 {
-    // The folder of the running program, without asking Qt: downloads run on
-    // threads of their own, and tests may run one before any application object.
-    static const QByteArray path = [] {
+    // The folder of the running program, without asking Qt: tests may start a
+    // download before any application object.
+    static const QString path = [] {
         const QFileInfo self(QStringLiteral("/proc/self/exe"));
-        return QFile::encodeName(self.canonicalFilePath().section(QLatin1Char('/'), 0, -2)
-                                 + QStringLiteral("/lumoplayer-fetch"));
+        return self.canonicalFilePath().section(QLatin1Char('/'), 0, -2) + QStringLiteral("/lumoplayer-fetch");
     }();
     return path;
 }
@@ -161,7 +199,7 @@ void CurlDownloader::setTimeouts(std::chrono::milliseconds connect, std::chrono:
 
 void CurlDownloader::setCertificateAuthorities(const QString &pemFile)
 {
-    caFile_ = QFile::encodeName(pemFile);
+    caFile_ = pemFile;
 }
 
 int CurlDownloader::removeLeftovers(const QString &file)
@@ -183,33 +221,28 @@ int CurlDownloader::removeLeftovers(const QString &file)
     return removed;
 }
 
-bool CurlDownloader::download(const QString &url, const QString &file, const Options &options)
+std::unique_ptr<Transfer> CurlDownloader::start(const QString &url, const QString &file, const Options &options)
 {
-    if (url.isEmpty() || file.isEmpty())
-        return false;
-    const QFileInfo target(file);
-    if (!QDir().mkpath(target.absolutePath()))
-        return false;
-
-    TempFile temp(target.absoluteFilePath());
-    if (!temp.isOpen())
-        return false;
+    QString target;
+    if (!url.isEmpty() && !file.isEmpty()) {
+        const QFileInfo info(file);
+        if (QDir().mkpath(info.absolutePath()))
+            target = info.absoluteFilePath();
+    }
 
     const std::chrono::milliseconds bound = options.bound.count() > 0 ? options.bound : transferTimeout_;
     const std::chrono::milliseconds connect = std::min(connectTimeout_, bound);
-    std::vector<QByteArray> arguments = {
-        program(),
-        "--connect-timeout", QByteArray::number(qlonglong(connect.count())),
-        "--timeout", QByteArray::number(qlonglong(bound.count())),
-        "--max-bytes", QByteArray::number(MaxFileSize),
+    QStringList arguments = {
+        QStringLiteral("--connect-timeout"), QString::number(qlonglong(connect.count())),
+        QStringLiteral("--timeout"), QString::number(qlonglong(bound.count())),
+        QStringLiteral("--max-bytes"), QString::number(MaxFileSize),
     };
     if (!caFile_.isEmpty())
-        arguments.insert(arguments.end(), {"--ca-file", caFile_});
-    arguments.insert(arguments.end(), {"--", url.toUtf8()});
-    if (!runHelper(arguments, temp.fd(), options.cancel, bound + HelperGrace))
-        return false;
-    if (options.accept && !options.accept(temp.path()))
-        return false;
-
-    return temp.commit(target.absoluteFilePath());
+        arguments << QStringLiteral("--ca-file") << caFile_;
+    arguments << QStringLiteral("--player-pid") << QString::number(::getpid());
+    // The address is never read as an option, and no shell sees it.
+    arguments << QStringLiteral("--") << url;
+    // A target that cannot be written gives a transfer that fails at once:
+    // its temporary file cannot be made.
+    return std::make_unique<CurlTransfer>(program(), arguments, target, options, bound + HelperGrace);
 }

@@ -1,14 +1,16 @@
 #pragma once
-// The settings download over HTTP or HTTPS with libcurl: synchronous (callers
-// run it on a thread of their own), always past any cache, certificates
-// verified, and the target file replaced only by a complete 2xx transfer.
+// The settings download over HTTP or HTTPS with libcurl: always past any
+// cache, certificates verified, and the target file replaced only by a
+// complete 2xx transfer that the caller's check took.
 //
 // The transfer itself runs in a small helper program beside this one
 // (lumoplayer-fetch), so that libcurl and the libraries it brings are never
-// loaded into a program that stays resident in the tray.
+// loaded into a program that stays resident in the tray. The program goes on
+// meanwhile: the helper's end arrives as an event, and the check of the new
+// file runs on a worker thread.
 #include "platform/Downloader.h"
 
-#include <QByteArray>
+#include <QString>
 
 #include <chrono>
 
@@ -16,15 +18,14 @@ class CurlDownloader final : public Downloader {
 public:
     // A server that does not take the connection within a few seconds is down.
     static constexpr std::chrono::milliseconds DefaultConnectTimeout{4000};
-    // The whole transfer of a file of a few kilobytes; the window waits for it.
+    // The whole transfer of a file of a few kilobytes.
     static constexpr std::chrono::milliseconds DefaultTransferTimeout{15000};
     // Far beyond any settings file; a bigger answer is not one.
     static constexpr long long MaxFileSize = 4 * 1024 * 1024;
 
     CurlDownloader() = default;
 
-    using Downloader::download;
-    bool download(const QString &url, const QString &file, const Options &options) override;
+    std::unique_ptr<Transfer> start(const QString &url, const QString &file, const Options &options) override;
     // Every request already carries no-cache headers, so there is nothing to evict.
     void evict(const QString &url) override;
 
@@ -37,10 +38,10 @@ public:
     int removeLeftovers(const QString &file) override;
 
     // The helper program: lumoplayer-fetch in the folder of the running program.
-    static QByteArray program();
+    static QString program();
 
 private:
-    QByteArray caFile_;
+    QString caFile_;
     std::chrono::milliseconds connectTimeout_ = DefaultConnectTimeout;
     std::chrono::milliseconds transferTimeout_ = DefaultTransferTimeout;
 };

@@ -1,10 +1,28 @@
 #pragma once
-// Fetching one file over HTTP into a local path.
+// Fetching one file over HTTP into a local path, without waiting for it: a
+// transfer is started, and reports its end when it has one.
+#include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+
+// One transfer under way. It reports its end once, with finished(ok), on the
+// thread that started it, never from within the call that started it.
+// Deleting it before then ends the transfer as a failure, and finished is not
+// emitted: the target stays as it was.
+class Transfer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    // True only for a complete 2xx transfer that the options' check took; the
+    // target file has then been replaced, atomically.
+    void finished(bool ok);
+};
 
 class Downloader {
 public:
@@ -12,18 +30,15 @@ public:
         // The longest the whole transfer may take; zero: the downloader's own bound.
         std::chrono::milliseconds bound{0};
         // Looks at the complete new file before it replaces the target; false
-        // makes the transfer count as failed. Empty: any complete file will do.
-        std::function<bool(const QString &file)> accept;
-        // Set from another thread to end a transfer early (as a failure).
-        const std::atomic<bool> *cancel = nullptr;
+        // makes the transfer count as failed. It runs on a worker thread and
+        // should give up (false) soon after `cancel` turns true. Empty: any
+        // complete file will do.
+        std::function<bool(const QString &file, const std::atomic<bool> &cancel)> accept;
     };
 
     virtual ~Downloader() = default;
-    // Blocks until the transfer has ended; may be called from any thread, one
-    // transfer per call. True only for a complete 2xx transfer that options.accept
-    // took; the target file is replaced only then, and atomically.
-    virtual bool download(const QString &url, const QString &file, const Options &options) = 0;
-    bool download(const QString &url, const QString &file) { return download(url, file, Options{}); }
+    // Starts fetching url into file; the transfer reports its end by itself.
+    virtual std::unique_ptr<Transfer> start(const QString &url, const QString &file, const Options &options) = 0;
     // Makes sure the next download of url reaches the server, past any cache.
     virtual void evict(const QString &url) = 0;
     // Removes what transfers into `file` left behind when the process was

@@ -59,6 +59,8 @@ void PageHost::start()
         QStringLiteral("--parent-window"), QString::number(parentWindow_),
         QStringLiteral("--page-plugin"), plugin_,
         QStringLiteral("--place"), pagehost::geometryText(geometry_),
+        // The helper ends with the process named here, however that ends.
+        QStringLiteral("--player-pid"), QString::number(QCoreApplication::applicationPid()),
     };
     // The engine reads its sandbox switch from the command line of the
     // process it runs in.

@@ -6,7 +6,9 @@
 //
 // The helper is the player's child and talks only to it, over its standard
 // input and output: one command or event per line, its argument
-// percent-encoded so that no address can break the line.
+// percent-encoded so that no address can break the line. It ends with the
+// player, however the player ends: at the end of its input, and at once when
+// the player dies (the system's parent-death signal).
 #include "platform/PageView.h"
 
 #include <QObject>

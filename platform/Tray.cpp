@@ -1,5 +1,8 @@
 #include "platform/Tray.h"
 
+#include <QCoreApplication>
+#include <QWheelEvent>
+
 Tray::Tray(QObject *parent)
     : QObject(parent)
     , m_icon(new QSystemTrayIcon(this))
@@ -11,6 +14,20 @@ Tray::Tray(QObject *parent)
         if (const int n = mouseMessageFor(reason))
             emit mouseMessage(n);
     });
+    // The icon reports no wheel of its own. On X11 it is a small window of
+    // the toolkit's, docked in the notification area, and the wheel's events
+    // reach it like any widget's: they are picked out here.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool Tray::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && watched->inherits("QSystemTrayIconSys") && m_icon->isVisible()) {
+        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+        emit wheel(delta.y() != 0 ? delta.y() : -delta.x());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 Tray::~Tray()

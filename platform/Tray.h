@@ -1,7 +1,8 @@
 #pragma once
 // The notification-area icon: shows one icon with a tooltip and reports the
 // mouse actions on it as the mouse-message numbers the main window expects
-// (513 left press, 515 left double click, 516 right press, 519 middle press).
+// (513 left press, 515 left double click, 516 right press, 519 middle press),
+// and the wheel turned over it.
 #include <QObject>
 #include <QSystemTrayIcon>
 
@@ -33,6 +34,11 @@ public:
 
 signals:
     void mouseMessage(int number);
+    // The wheel turned over the icon: eighths of a degree, up positive.
+    void wheel(int eighths);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QSystemTrayIcon *m_icon;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "platform/AppPaths.h"
 #include "platform/Rounding.h"
 #include "platform/ServerAddress.h"
 #include "core/Station.h"
@@ -36,12 +37,11 @@ QString FormatElapsed(double seconds)
     return QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
 }
 
-PlaybackController::PlaybackController(MediaPlayer &A1, PlayerState &state, qint16 &nplay,
-                                       SettingsRetry &settings, PlaybackView &view, QObject *parent)
+PlaybackController::PlaybackController(MediaPlayer &A1, PlayerState &state, SettingsRetry &settings,
+                                       PlaybackView &view, QObject *parent)
     : QObject(parent)
     , m_player(A1)
     , m_state(state)
-    , m_nplay(nplay)
     , m_settings(settings)
     , m_view(view)
 {
@@ -56,6 +56,7 @@ PlaybackController::PlaybackController(MediaPlayer &A1, PlayerState &state, qint
     connect(&m_timer4, &QTimer::timeout, this, &PlaybackController::Timer4_Timer);
     connect(&m_timerbuff, &QTimer::timeout, this, &PlaybackController::Timerbuff_Timer);
     connect(&m_player, &MediaPlayer::PlayStateChange, this, &PlaybackController::A1_PlayStateChange);
+    connect(&m_player, &MediaPlayer::PlaybackFailed, this, &PlaybackController::A1_PlaybackFailed);
 }
 
 // Enabling a timer that already runs leaves its phase alone. The displays'
@@ -106,29 +107,117 @@ bool PlaybackController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void PlaybackController::img_play_MouseDown(int, int, float, float)
+void PlaybackController::play()
 {
     // nplay records the user's request, not the player's state: after the
     // stream ends by itself a play request still waits for a stop request.
-    if (m_nplay != 0)
+    if (nplay != 0)
         return;
-    m_nplay = 1;
+    setRequest(1);
+    m_cannotPlay = false;
     m_view.setPlayMark(true);
     m_view.setStopMark(false);
-    m_settings.retryIfFailed();
+    // One wait at a time: a play, stop, play while the settings are being
+    // fetched is one stream started when they are in.
+    if (m_waiting)
+        return;
+    m_waiting = true;
+    m_settings.retryIfFailed([this] { startStream(); });
+}
+
+void PlaybackController::startStream()
+{
+    m_waiting = false;
+    if (m_shutDown)
+        return;
+    // A channel chosen meanwhile is the current one now, with the address
+    // the settings just brought (a load makes the net radio current).
+    if (m_channel) {
+        m_state.CurrentStreamUrl = *m_channel == Channel::Fm ? m_state.FmStreamUrl : m_state.NetStreamUrl;
+        m_channel.reset();
+    }
+    // Stopped while it waited: no stream at all.
+    if (nplay != 1)
+        return;
     // The address came from the server: anything but a network stream is no stream.
     m_player.setUrl(ServerAddress(m_state.CurrentStreamUrl, ServerAddressUse::Stream));
     m_player.play();
 }
 
-void PlaybackController::img_stop_MouseDown(int, int, float, float)
+void PlaybackController::stop()
 {
-    if (m_nplay != 1)
+    if (nplay != 1)
         return;
     m_view.setStopMark(true);
     m_view.setPlayMark(false);
-    m_nplay = 0;
+    setRequest(0);
     m_player.stop();
+}
+
+void PlaybackController::toggle()
+{
+    if (nplay == 0)
+        play();
+    else
+        stop();
+}
+
+void PlaybackController::chooseChannel(Channel channel)
+{
+    if (channel == Channel::Fm)
+        m_view.setChannelLook(ResFile(QStringLiteral("tpgb1.jpg")), ResFile(QStringLiteral("tpgb2.jpg")),
+                              QStringLiteral("当前频道:调频广播"));
+    else
+        m_view.setChannelLook(ResFile(QStringLiteral("wldt1.jpg")), ResFile(QStringLiteral("wldt2.jpg")),
+                              QStringLiteral("当前频道:网络电台"));
+    // Stop first (nothing when nothing was requested), so that the chosen
+    // channel always ends up playing, even when it was already current.
+    stop();
+    m_channel = channel;
+    play();
+}
+
+void PlaybackController::shutdown()
+{
+    m_shutDown = true;
+}
+
+void PlaybackController::settingsLoaded()
+{
+    // Only a request that is not waiting already, and only when the player
+    // was given no stream: a stream that plays is not touched by a load.
+    if (nplay == 1 && !m_waiting && m_player.url().isEmpty())
+        startStream();
+}
+
+void PlaybackController::img_play_MouseDown(int, int, float, float)
+{
+    play();
+}
+
+void PlaybackController::img_stop_MouseDown(int, int, float, float)
+{
+    stop();
+}
+
+void PlaybackController::setRequest(qint16 value)
+{
+    if (nplay == value)
+        return;
+    nplay = value;
+    emit RequestChange(value);
+}
+
+void PlaybackController::A1_PlaybackFailed()
+{
+    // The stream cannot be played here at all (no sound device, nothing to
+    // hear in it): asking again would not help, so the request is over and
+    // the next play tries afresh.
+    m_cannotPlay = true;
+    m_view.setLabel6(QStringLiteral("无法播放"));
+    m_view.setPlayMark(false);
+    m_view.setStopMark(false);
+    setRequest(0);
 }
 
 void PlaybackController::A1_PlayStateChange(int)
@@ -153,7 +242,8 @@ void PlaybackController::A1_PlayStateChange(int)
     } else if (state() == PlayState::Transitioning) {
         attempt([&] { m_view.setLabel6(QStringLiteral("正在连接")); });
     } else if (state() == PlayState::Ready) {
-        attempt([&] { m_view.setLabel6(QStringLiteral("准备就绪")); });
+        // Ready after a stream that cannot be played says so.
+        attempt([&] { m_view.setLabel6(m_cannotPlay ? QStringLiteral("无法播放") : QStringLiteral("准备就绪")); });
     }
     if (state() == PlayState::Stopped)
         attempt([&] { m_view.setLabel6(QStringLiteral("停止")); });

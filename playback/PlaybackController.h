@@ -1,15 +1,28 @@
 #pragma once
-// Turns play and stop requests into calls on the media player A1 and keeps the
-// main window's status displays (marks, Label5/6/8, buffering percentage)
-// following the player. Owns Form1's Timer2, Timer4 and Timerbuff; the window
-// only hands in a PlaybackView that writes its widgets.
+// The user's requests (play, stop, choose a channel) and the main window's
+// status displays (marks, information and status lines, elapsed time,
+// buffering percentage) following the media player A1. Every control asks
+// here: the marks, the tray and channel menus, the keyboard, the notice
+// pop-up and the desktop's media controls. Owns the request state nplay and
+// Form1's Timer2, Timer4 and Timerbuff; the window only hands in a
+// PlaybackView that writes its widgets.
+//
+// A request takes effect as if it were made when no settings operation is
+// running: the marks show it at once, a stop stops at once, but a stream is
+// started only once the settings are in (a retry of a failed fetch first).
+// A stop made before then means no stream is opened at all.
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 #include "platform/MediaPlayer.h"
 #include "core/PlayerState.h"
 #include "settings/SettingsRetry.h"
+
+// The station's two channels.
+enum class Channel { Net, Fm };
 
 // What the controller writes on the main window; the window implements it.
 class PlaybackView {
@@ -20,6 +33,9 @@ public:
     virtual void setLabel5(const QString &text) = 0;
     virtual void setLabel6(const QString &text) = 0;
     virtual void setLabel8(const QString &text) = 0;
+    // The channel button's look: SkinUp and SkinOver loaded from these
+    // picture files, and its tooltip.
+    virtual void setChannelLook(const QString &skinUpFile, const QString &skinOverFile, const QString &tip) = 0;
 };
 
 // Elapsed time as "mm:ss": whole seconds (halves to even), minutes with at
@@ -29,13 +45,33 @@ QString FormatElapsed(double seconds);
 class PlaybackController : public QObject {
     Q_OBJECT
 public:
-    // A play request first has `settings` retry a failed fetch (fetch, load and
-    // point the guide pane again), so that it plays what the station names now.
-    PlaybackController(MediaPlayer &A1, PlayerState &state, qint16 &nplay, SettingsRetry &settings,
-                       PlaybackView &view, QObject *parent = nullptr);
+    // A play request first has `settings` finish what it is doing and retry a
+    // failed fetch, so that it plays what the station names now.
+    PlaybackController(MediaPlayer &A1, PlayerState &state, SettingsRetry &settings, PlaybackView &view,
+                       QObject *parent = nullptr);
 
-    // Requests from the hot spots, the tray menu and channel switching. The
-    // arguments are those of a mouse press and are not used.
+    // 1 from a play request until the next stop request (or until the player
+    // finds the stream cannot be played here at all), else 0. It records the
+    // user's request, not the player's state.
+    qint16 nplay = 0;
+
+    // The requests. A second play while one stands, and a stop while none
+    // does, change nothing.
+    void play();
+    void stop();
+    void toggle(); // play when nothing is requested, else stop
+    // The channel button's look and the channel's stream, then stop and play:
+    // choosing a channel always leaves it playing, the current one restarted.
+    void chooseChannel(Channel channel);
+    // The program is ending: no stream is started any more.
+    void shutdown();
+    // The settings were loaded again. A play request that found no stream
+    // address (a first start with the station's server away) plays now, if
+    // they name one.
+    void settingsLoaded();
+
+    // The handlers of the play and stop marks. The arguments are those of a
+    // mouse press and are not used.
     void img_play_MouseDown(int button, int shift, float x, float y);
     void img_stop_MouseDown(int button, int shift, float x, float y);
 
@@ -53,19 +89,25 @@ public:
 
     // Handlers; public so that tests can drive them directly.
     void A1_PlayStateChange(int newState);
+    void A1_PlaybackFailed();
     void Timer2_Timer();
     void Timerbuff_Timer();
     void Timer4_Timer();
+
+signals:
+    // nplay changed.
+    void RequestChange(qint16 nplay);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void startStream();
+    void setRequest(qint16 value);
     void enable(QTimer &timer);
 
     MediaPlayer &m_player;
     PlayerState &m_state;
-    qint16 &m_nplay;
     SettingsRetry &m_settings;
     PlaybackView &m_view;
     QTimer m_timer2;
@@ -75,4 +117,12 @@ private:
     // Enabled by the player's states; they run only while the display is shown.
     bool m_timer2Enabled = false;
     bool m_timerbuffEnabled = false;
+    // A play request waits for the settings; its stream starts when they are in.
+    bool m_waiting = false;
+    // The channel chosen while a play request waited: its stream becomes
+    // current once the settings are in, with the address they bring.
+    std::optional<Channel> m_channel;
+    bool m_shutDown = false;
+    // The last stream could not be played here at all.
+    bool m_cannotPlay = false;
 };

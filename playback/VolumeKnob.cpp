@@ -49,6 +49,9 @@ int KnobLeftForLevel(double level)
 {
     if (!(level > 0)) // also NaN
         return KnobTrackStart;
+    // Before any arithmetic: a level far past 1 would lose the knob's small
+    // differences in the rounding of a huge number.
+    level = std::min(level, 1.0);
     int best = KnobTrackStart;
     for (int left = KnobTrackStart; left <= KnobTrackEnd; ++left) {
         if (std::abs(VolumeForKnob(left) - level * 100) < std::abs(VolumeForKnob(best) - level * 100))
@@ -82,6 +85,15 @@ void VolumeKnob::step(int pixels)
     moveTo(std::clamp(m_voldot.x() + pixels, KnobTrackStart, KnobTrackEnd));
 }
 
+void VolumeKnob::turn(int eighths)
+{
+    m_wheelRest += eighths;
+    const int notches = m_wheelRest / WheelNotch;
+    m_wheelRest -= notches * WheelNotch;
+    if (notches != 0)
+        step(notches);
+}
+
 void VolumeKnob::setLevel(double level)
 {
     moveTo(KnobLeftForLevel(level));
@@ -108,13 +120,8 @@ bool VolumeKnob::eventFilter(QObject *watched, QEvent *event)
         const auto *move = static_cast<QMouseEvent *>(event);
         dragTo(ButtonMask(move->buttons()), move->globalPosition().toPoint());
     } else if (event->type() == QEvent::Wheel) {
-        const auto *wheel = static_cast<QWheelEvent *>(event);
-        const QPoint delta = wheel->angleDelta();
-        m_wheelRest += delta.y() != 0 ? delta.y() : -delta.x(); // up or right is louder
-        const int notches = m_wheelRest / WheelNotch;
-        m_wheelRest -= notches * WheelNotch;
-        if (notches != 0)
-            step(notches);
+        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+        turn(delta.y() != 0 ? delta.y() : -delta.x()); // up or right is louder
         return true;
     }
     return QObject::eventFilter(watched, event);

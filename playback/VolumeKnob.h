@@ -51,6 +51,10 @@ public:
     void voldot_MouseMove(int button, int shift, float x, float y);
     // `pixels` steps along the track (the wheel, an arrow key); stops at its ends.
     void step(int pixels);
+    // A wheel turned by `eighths` of a degree, up (positive) louder: one step
+    // per notch, what is short of a notch kept for the next turn. The wheel
+    // over the knob and over the tray icon both turn it.
+    void turn(int eighths);
     // The knob to the place nearest `level` (0..1).
     void setLevel(double level);
 

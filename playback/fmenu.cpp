@@ -3,11 +3,11 @@
 #include <QAction>
 #include <QMenu>
 
-#include "platform/AppPaths.h"
+#include "playback/PlaybackController.h"
 
-fmenu::fmenu(PlayerState &state, FmenuHost &host, QWidget *parent)
+fmenu::fmenu(PlaybackController &playback, FmenuHost &host, QWidget *parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_playback(playback)
     , m_host(host)
     , m_menu(new QMenu(QStringLiteral("lumo"), this))
     , m_channel(new QMenu(QStringLiteral("频道"), this))
@@ -34,28 +34,14 @@ QAction *fmenu::addItem(QMenu *to, const char *name, const QString &caption, voi
     return item;
 }
 
-void fmenu::switchChannel(const QString &skinUp, const QString &skinOver, const QString &tip,
-                          const QString &streamUrl)
-{
-    m_host.setChannelSkins(ResFile(skinUp), ResFile(skinOver));
-    m_host.setChannelToolTip(tip);
-    m_state.CurrentStreamUrl = streamUrl;
-    // Stop first (a no-op when nothing was requested), so that the chosen
-    // channel always ends up playing, even when it was already current.
-    m_host.img_stop_MouseDown(0, 0, 0, 0);
-    m_host.img_play_MouseDown(0, 0, 0, 0);
-}
-
 void fmenu::tpgb_Click()
 {
-    switchChannel(QStringLiteral("tpgb1.jpg"), QStringLiteral("tpgb2.jpg"),
-                  QStringLiteral("当前频道:调频广播"), m_state.FmStreamUrl);
+    m_playback.chooseChannel(Channel::Fm);
 }
 
 void fmenu::wldt_Click()
 {
-    switchChannel(QStringLiteral("wldt1.jpg"), QStringLiteral("wldt2.jpg"),
-                  QStringLiteral("当前频道:网络电台"), m_state.NetStreamUrl);
+    m_playback.chooseChannel(Channel::Net);
 }
 
 void fmenu::about_Click()
@@ -65,12 +51,12 @@ void fmenu::about_Click()
 
 void fmenu::stopb_Click()
 {
-    m_host.img_stop_MouseDown(0, 0, 0, 0);
+    m_playback.stop();
 }
 
 void fmenu::playb_Click()
 {
-    m_host.img_play_MouseDown(0, 0, 0, 0);
+    m_playback.play();
 }
 
 void fmenu::openb_Click()

@@ -1,13 +1,12 @@
 #pragma once
 // A hidden window, never shown, that owns the program's two pop-up menus: the
 // tray menu (About, Stop, Play, Show, Exit) and the channel menu (net radio,
-// FM). Switching channel re-skins the channel button, makes the channel's
-// stream current and restarts playback through the main window's handlers.
+// FM). Its items ask the playback controller for play, stop and the channel,
+// and the main window for the rest.
 #include <QString>
 #include <QWidget>
 
-#include "core/PlayerState.h"
-
+class PlaybackController;
 class QAction;
 class QMenu;
 
@@ -15,11 +14,6 @@ class QMenu;
 class FmenuHost {
 public:
     virtual ~FmenuHost() = default;
-    virtual void img_play_MouseDown(int button, int shift, float x, float y) = 0;
-    virtual void img_stop_MouseDown(int button, int shift, float x, float y) = 0;
-    // ButtonEx1's SkinUp and SkinOver, loaded from these picture files.
-    virtual void setChannelSkins(const QString &skinUpFile, const QString &skinOverFile) = 0;
-    virtual void setChannelToolTip(const QString &tip) = 0;  // ButtonEx1's tooltip
     virtual void showMainWindow() = 0;  // show Form1, nshow = 1
     virtual void showAbout() = 0;       // load Form2 and show it, not modal
     virtual void exitProgram() = 0;     // the shutdown steps
@@ -28,7 +22,7 @@ public:
 class fmenu : public QWidget {
     Q_OBJECT
 public:
-    fmenu(PlayerState &state, FmenuHost &host, QWidget *parent = nullptr);
+    fmenu(PlaybackController &playback, FmenuHost &host, QWidget *parent = nullptr);
 
     QMenu *menu() const { return m_menu; }        // the tray menu
     QMenu *channel() const { return m_channel; }  // the channel menu
@@ -45,11 +39,9 @@ public:
     void unloadb_Click();
 
 private:
-    void switchChannel(const QString &skinUp, const QString &skinOver, const QString &tip,
-                       const QString &streamUrl);
     QAction *addItem(QMenu *to, const char *name, const QString &caption, void (fmenu::*handler)());
 
-    PlayerState &m_state;
+    PlaybackController &m_playback;
     FmenuHost &m_host;
     QMenu *m_menu;
     QMenu *m_channel;

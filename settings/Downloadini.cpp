@@ -2,21 +2,16 @@
 
 #include "settings/SettingsCheck.h"
 
-bool FetchSettingsFile(Downloader &d, const QString &strURL, const QString &strFile, Downloader::Options options)
+std::unique_ptr<Transfer> FetchSettingsFile(Downloader &d, const QString &strURL, const QString &strFile,
+                                            std::chrono::milliseconds bound)
 {
-    options.accept = IsSettingsFile;
-    return d.download(strURL, strFile, options);
+    Downloader::Options options;
+    options.bound = bound;
+    options.accept = [](const QString &file, const std::atomic<bool> &cancel) { return IsSettingsFile(file, &cancel); };
+    return d.start(strURL, strFile, options);
 }
 
 QString DownloadStatusText(bool ok)
 {
     return ok ? QStringLiteral("Init..ok") : QStringLiteral("配置文件下载失败");
-}
-
-bool Downloadini(Downloader &d, const QString &strURL, const QString &strFile,
-                 const std::function<void(const QString &)> &setStatus)
-{
-    const bool ok = FetchSettingsFile(d, strURL, strFile);
-    setStatus(DownloadStatusText(ok));
-    return ok;
 }

@@ -1,19 +1,17 @@
 #pragma once
-// The settings fetch with its report in the status line.
+// The settings fetch: a transfer whose new file replaces the local copy only
+// when it is a settings file, and the status line's word on it.
 #include "platform/Downloader.h"
 
 #include <QString>
-#include <functional>
+#include <chrono>
+#include <memory>
 
-// The transfer alone, safe on any thread: fetches strURL into strFile and keeps
-// the new file only when it is a settings file (IsSettingsFile); an answer that
-// is not one counts as a failed download. A failed fetch leaves strFile as it was.
-bool FetchSettingsFile(Downloader &d, const QString &strURL, const QString &strFile,
-                       Downloader::Options options = {});
+// Starts fetching strURL into strFile. The new file is kept only when it is a
+// settings file (IsSettingsFile); an answer that is not one counts as a failed
+// download. A failed fetch leaves strFile as it was.
+std::unique_ptr<Transfer> FetchSettingsFile(Downloader &d, const QString &strURL, const QString &strFile,
+                                            std::chrono::milliseconds bound = {});
 
 // What the status line says after a fetch: "Init..ok" or "配置文件下载失败".
 QString DownloadStatusText(bool ok);
-
-// FetchSettingsFile on the calling thread, then its status text through setStatus.
-bool Downloadini(Downloader &d, const QString &strURL, const QString &strFile,
-                 const std::function<void(const QString &)> &setStatus);

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 
-namespace {
-
 const QString &ScheduleSection()
 {
     static const QString section = QStringLiteral("nb");
     return section;
+}
+
+const std::array<const char *, 5> &ProgrammeKeySuffixes()
+{
+    static const std::array<const char *, 5> suffixes{"name", "nj", "starttime", "endtime", "week"};
+    return suffixes;
 }
 
 QString ProgrammeKey(int i, const char *suffix)
@@ -17,12 +21,11 @@ QString ProgrammeKey(int i, const char *suffix)
     return QLatin1Char('n') + QString::number(i) + QLatin1String(suffix);
 }
 
-} // namespace
-
 bool LoadSchedule(PlayerState &state, qint16 count, ReaderChannels &io)
 {
     state.Schedule = QVector<ScheduleEntry>(std::max<int>(count, 0));
-    // Five keys a programme: the file is decoded once for the whole table.
+    // Five keys a programme, all read from one decoded copy: the load's own
+    // when this runs at the end of one.
     SettingsReader reader(state.SettingsFile, io);
     const auto read = [&](int i, const char *suffix) { return reader.read(ScheduleSection(), ProgrammeKey(i, suffix)); };
     for (int i = 1; i <= count; ++i) {

@@ -35,8 +35,26 @@ private:
 
 } // namespace
 
+const std::array<LoadKey, 10> &LoadSettingsKeys()
+{
+    static const std::array<LoadKey, 10> keys{{
+        {QStringLiteral("config"), QStringLiteral("mmstp")},
+        {QStringLiteral("config"), QStringLiteral("mmswl")},
+        {QStringLiteral("config"), QStringLiteral("url")},
+        {QStringLiteral("config"), QStringLiteral("inivol")},
+        {QStringLiteral("config"), QStringLiteral("softvol")},
+        {QStringLiteral("config"), QStringLiteral("softdownurl")},
+        {QStringLiteral("config"), QStringLiteral("notice")},
+        {QStringLiteral("config"), QStringLiteral("noticeurl")},
+        {QStringLiteral("config"), QStringLiteral("noticedate")},
+        {QStringLiteral("nb"), QStringLiteral("num")},
+    }};
+    return keys;
+}
+
 bool LoadSettings(PlayerState &state, SettingsHooks &hooks)
 {
+    // The keys of LoadSettingsKeys(), in its order.
     const KeyReader read(state, hooks);
 
     state.FmStreamUrl = read.text("config", "mmstp");

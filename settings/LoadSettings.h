@@ -7,6 +7,14 @@
 #include "settings/ReadSetting.h"
 
 #include <QDate>
+#include <array>
+
+// The keys a load reads before the programme table, in its order.
+struct LoadKey {
+    QString section;
+    QString key;
+};
+const std::array<LoadKey, 10> &LoadSettingsKeys();
 
 // What a load shows and asks on the windows, and the programme table's part of
 // it; the main window implements it.

@@ -9,27 +9,36 @@ RefreshClock::RefreshClock(const Clock &clock, RemoteSettings &settings, Program
 
 void RefreshClock::tick()
 {
-    // The handlers fetch, with events running while they wait, and may open
-    // modal boxes: a tick that arrives meanwhile must not start a second
-    // fetch or load, nor a programme check under the running one.
-    const RemoteSettings::Hold hold(settings_);
-    if (!hold)
+    if (waiting_)
         return;
+    waiting_ = true;
+    settings_.whenIdle([this] {
+        waiting_ = false;
+        run();
+    });
+}
 
+void RefreshClock::run()
+{
     if (!programmes_.noticeShowing())
         programmes_.checkSchedule();
 
-    const QDateTime now = clock_.now();
     // Each text takes its new value before its handler runs; a change of the
-    // system clock, backwards too, counts as a change.
+    // system clock, backwards too, counts as a change. The minute's retry
+    // runs before the hour's fetch.
+    const QDateTime now = clock_.now();
+    const QString hour = QString::number(now.time().hour());
+    const auto hourHandler = [this, hour] {
+        if (hour == hourText_)
+            return;
+        hourText_ = hour;
+        settings_.refresh({});
+    };
     const QString minute = QString::number(now.time().minute());
     if (minute != minuteText_) {
         minuteText_ = minute;
-        settings_.retryIfFailed(hold);
-    }
-    const QString hour = QString::number(now.time().hour());
-    if (hour != hourText_) {
-        hourText_ = hour;
-        settings_.refresh(hold);
+        settings_.retryIfFailed(hourHandler);
+    } else {
+        hourHandler();
     }
 }

@@ -19,17 +19,20 @@ class RefreshClock {
 public:
     RefreshClock(const Clock &clock, RemoteSettings &settings, ProgrammeCheck &programmes);
 
-    // One Timerini tick. Does nothing while the settings' guard is held (a
-    // fetch, a load or a tick with its modal boxes is running).
+    // One Timerini tick. While a settings operation runs, the tick waits for
+    // it and runs right after; further ticks meanwhile are that same tick.
     void tick();
 
-    QString minuteText() const { return minuteText_; } // minutetxt
-    QString hourText() const { return hourText_; }     // hourtxt
+    QString minuteText() const { return minuteText_; } // the minute of the last tick, as written
+    QString hourText() const { return hourText_; }     // the hour of the last tick, as written
 
 private:
+    void run();
+
     const Clock &clock_;
     RemoteSettings &settings_;
     ProgrammeCheck &programmes_;
     QString minuteText_;
     QString hourText_;
+    bool waiting_ = false;
 };

@@ -2,12 +2,6 @@
 
 #include "settings/Downloadini.h"
 
-#include <QEventLoop>
-#include <QThread>
-
-#include <atomic>
-#include <memory>
-
 #ifndef LUMO_SETTINGS_SCHEME
 #define LUMO_SETTINGS_SCHEME "http"
 #endif
@@ -23,72 +17,118 @@ RemoteSettings::RemoteSettings(PlayerState &state, Downloader &downloader, Setti
 {
 }
 
+RemoteSettings::~RemoteSettings() = default;
+
 void RemoteSettings::setBounds(std::chrono::milliseconds first, std::chrono::milliseconds later)
 {
     firstBound_ = first;
     laterBound_ = later;
 }
 
-bool RemoteSettings::Downloadini(const QString &strURL, const QString &strFile, std::chrono::milliseconds bound)
+void RemoteSettings::Downloadini(const QString &strURL, const QString &strFile, std::chrono::milliseconds bound,
+                                 std::function<void(bool ok)> done)
 {
-    std::atomic<bool> cancel{false};
-    bool ok = false;
-    Downloader::Options options;
-    options.bound = bound;
-    options.cancel = &cancel;
-    const std::unique_ptr<QThread> worker(
-        QThread::create([&] { ok = FetchSettingsFile(downloader_, strURL, strFile, options); }));
-    QEventLoop wait;
-    QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
-    worker->start();
-    wait.exec();
-    if (!worker->isFinished()) {
-        // The wait ended without the transfer: the program is quitting. Cut
-        // the transfer short (a failure: the copy stays as it was).
-        cancel = true;
-        worker->wait();
-    }
-    view_.setStatus(DownloadStatusText(ok));
-    return ok;
+    transfer_ = FetchSettingsFile(downloader_, strURL, strFile, bound);
+    connect(transfer_.get(), &Transfer::finished, this, [this, done = std::move(done)](bool ok) {
+        // The transfer has ended; it goes once this event is over.
+        transfer_.release()->deleteLater();
+        view_.setStatus(DownloadStatusText(ok));
+        done(ok);
+    });
 }
 
-void RemoteSettings::fetchAtStart(const Hold &hold)
+void RemoteSettings::start(Step then)
 {
-    Q_ASSERT(hold);
-    downloader_.removeLeftovers(file_);
-    SettingsReady = Downloadini(url_, file_, firstBound_);
+    whenIdle([this, then = std::move(then)] {
+        begin();
+        downloader_.removeLeftovers(file_);
+        fetch(firstBound_, [this, then] {
+            load();
+            end(then);
+        });
+    });
 }
 
-void RemoteSettings::fetch(const Hold &hold)
+void RemoteSettings::retryIfFailed(Step then)
 {
-    Q_ASSERT(hold);
-    SettingsReady = Downloadini(url_, file_, laterBound_);
+    whenIdle([this, then = std::move(then)] {
+        if (SettingsReady) {
+            if (then)
+                then();
+            return;
+        }
+        begin();
+        fetch(laterBound_, [this, then] {
+            load();
+            view_.navigateGuide();
+            end(then);
+        });
+    });
 }
 
-bool RemoteSettings::load(const Hold &hold)
+void RemoteSettings::refresh(Step then)
 {
-    Q_ASSERT(hold);
-    return LoadSettings(state_, view_.loadHooks());
+    whenIdle([this, then = std::move(then)] {
+        begin();
+        downloader_.evict(url_);
+        fetch(laterBound_, [this, then] {
+            load();
+            end(then);
+        });
+    });
 }
 
-void RemoteSettings::retryIfFailed(const Hold &hold)
+void RemoteSettings::whenIdle(Step step)
 {
-    if (SettingsReady)
+    if (cancelled_)
         return;
-    fetch(hold);
-    load(hold);
-    view_.navigateGuide();
+    if (busy_)
+        waiting_.push_back(std::move(step));
+    else
+        step();
 }
 
-void RemoteSettings::refresh(const Hold &hold)
+void RemoteSettings::cancel()
 {
-    downloader_.evict(url_);
-    fetch(hold);
-    load(hold);
+    cancelled_ = true;
+    transfer_.reset();
+    waiting_.clear();
 }
 
-void RemoteSettings::retryIfFailed()
+void RemoteSettings::begin()
 {
-    if (const Hold hold(*this); hold)
-        retryIfFailed(hold);
+    busy_ = true;
+}
+
+void RemoteSettings::end(const Step &then)
+{
+    busy_ = false;
+    if (cancelled_)
+        return;
+    // The operation's own next step first, as part of the handler that asked
+    // for it; then what came in meanwhile, in order. Any of them may start
+    // the next operation, and the rest wait for that one.
+    if (then)
+        then();
+    while (!busy_ && !cancelled_ && !waiting_.empty()) {
+        const Step step = std::move(waiting_.front());
+        waiting_.pop_front();
+        step();
+    }
+}
+
+void RemoteSettings::fetch(std::chrono::milliseconds bound, Step next)
+{
+    Downloadini(url_, file_, bound, [this, next = std::move(next)](bool ok) {
+        SettingsReady = ok;
+        next();
+    });
+}
+
+void RemoteSettings::load()
+{
+    // A conversion that ends the load early changes nothing here: every
+    // operation goes on to its next step either way.
+    LoadSettings(state_, view_.loadHooks());
+    emit Loaded();
 }

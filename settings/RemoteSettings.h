@@ -1,84 +1,93 @@
 #pragma once
 // The station's settings as the program keeps them: where they come from, the
-// local copy, the downloader, the result of the last fetch (SettingsReady) and
-// the one guard that keeps a fetch or a load from starting under another. The
-// start-up, the refresh clock and the play request all go through it.
+// local copy, the downloader, the result of the last fetch (SettingsReady),
+// and the settings operations, each a fetch with the load that follows it.
+// The start-up, the refresh clock and the play request all go through it.
 //
-// A transfer runs on a thread of its own while the handler that asked waits as
-// it would under a modal box: the windows paint, the tray answers and timers
-// fire, and the handler goes on with the transfer's result once it has ended.
+// An operation runs while the program goes on: the transfer reports its end
+// as an event, and the operation's remaining steps (the load, the guide pane,
+// then the caller's own next step) run then. One operation runs at a time.
+// What must see the settings as an operation leaves them (a play request, a
+// tick of the clock) waits with whenIdle and runs right after it, in the
+// order it came: the same outcome as if it had been made just after.
 #include "platform/Downloader.h"
 #include "settings/LoadSettings.h"
 #include "core/PlayerState.h"
 #include "settings/SettingsRetry.h"
 
+#include <QObject>
 #include <QString>
+
 #include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
 
 // What the settings path shows and uses on the windows.
 class SettingsView {
 public:
     virtual ~SettingsView() = default;
-    virtual void setStatus(const QString &text) = 0;   // Label5
+    virtual void setStatus(const QString &text) = 0;   // the information line
     virtual SettingsHooks &loadHooks() = 0;            // boxes, notice and programme table for a load
-    virtual void navigateGuide() = 0;                  // WebBrowser1.Navigate(GuidePageUrl)
+    virtual void navigateGuide() = 0;                  // the guide pane to GuidePageUrl
 };
 
 // "http://host/settingLumo.txt", with the scheme this program was built for
 // (http, or https when built so).
 QString SettingsAddress(const QString &host);
 
-class RemoteSettings final : public SettingsRetry {
+class RemoteSettings final : public QObject, public SettingsRetry {
+    Q_OBJECT
 public:
+    using Step = std::function<void()>;
+
     // At start-up the tray icon waits for the first fetch; behind a dead or
     // dripping server it must not wait long.
     static constexpr std::chrono::milliseconds FirstFetchBound{2000};
     // Later fetches may take longer (the program answers meanwhile).
     static constexpr std::chrono::milliseconds LaterFetchBound{15000};
 
-    // The guard, held by one handler for all its steps. A Hold made while
-    // another is held holds nothing (false): the handler then does nothing,
-    // as a tick arriving under a modal box does.
-    class Hold {
-    public:
-        explicit Hold(RemoteSettings &s) : s_(s), held_(!s.busy_) { s_.busy_ = s_.busy_ || held_; }
-        ~Hold() { if (held_) s_.busy_ = false; }
-        Hold(const Hold &) = delete;
-        Hold &operator=(const Hold &) = delete;
-        explicit operator bool() const { return held_; }
-
-    private:
-        RemoteSettings &s_;
-        bool held_;
-    };
-
     RemoteSettings(PlayerState &state, Downloader &downloader, SettingsView &view, QString url, QString file);
+    ~RemoteSettings() override;
 
     const QString &url() const { return url_; }   // SettingsUrl
     const QString &file() const { return file_; } // the local copy, SettingsFile
-    bool busy() const { return busy_; }
     // The result of the last fetch; false until the first.
     bool SettingsReady = false;
+    // An operation is running.
+    bool busy() const { return busy_; }
 
-    // Fetches strURL into strFile off this thread, waiting with events running,
-    // and reports in the status line. Does not touch SettingsReady.
-    bool Downloadini(const QString &strURL, const QString &strFile,
-                     std::chrono::milliseconds bound = LaterFetchBound);
+    // The operations. Each runs `then` when it has ended; one asked for while
+    // another runs starts right after it.
+    void start(Step then);                   // leftovers of a killed transfer removed, first fetch (short bound), load
+    void retryIfFailed(Step then) override;  // when the last fetch failed: fetch, load, point the guide pane
+    void refresh(Step then);                 // evict, fetch, load, each going on past a failure
 
-    // The steps of the handlers, for one that holds the guard.
-    void fetchAtStart(const Hold &);  // leftovers of a killed transfer removed, first fetch (short bound)
-    void fetch(const Hold &);         // SettingsReady = Downloadini(url, file)
-    bool load(const Hold &);          // LoadSettings; false when a conversion ended it early
-    void retryIfFailed(const Hold &); // when the last fetch failed: fetch, load, point the guide pane
-    void refresh(const Hold &);       // evict, fetch, load, each going on past a failure
+    // Runs `step` now when no operation is running, else right after the
+    // running one (and what waited before it).
+    void whenIdle(Step step);
+    // The program is ending: a transfer under way ends, and nothing that
+    // waits runs any more.
+    void cancel();
 
-    // The play request's retry: does nothing while the guard is held.
-    void retryIfFailed() override;
+    // Fetches strURL into strFile, reports in the status line and hands the
+    // result to `done`. Does not touch SettingsReady.
+    void Downloadini(const QString &strURL, const QString &strFile, std::chrono::milliseconds bound,
+                     std::function<void(bool ok)> done);
 
     // Tests shorten the bounds.
     void setBounds(std::chrono::milliseconds first, std::chrono::milliseconds later);
 
+signals:
+    // A load has run: the settings may name other addresses now.
+    void Loaded();
+
 private:
+    void begin();
+    void end(const Step &then);
+    void fetch(std::chrono::milliseconds bound, Step next); // SettingsReady = Downloadini(url, file)
+    void load();
+
     PlayerState &state_;
     Downloader &downloader_;
     SettingsView &view_;
@@ -86,5 +95,8 @@ private:
     const QString file_;
     std::chrono::milliseconds firstBound_ = FirstFetchBound;
     std::chrono::milliseconds laterBound_ = LaterFetchBound;
+    std::unique_ptr<Transfer> transfer_;
+    std::deque<Step> waiting_;
     bool busy_ = false;
+    bool cancelled_ = false;
 };

@@ -1,60 +1,41 @@
 #include "settings/SettingsCheck.h"
 
+#include "settings/Conversions.h"
 #include "settings/LoadSchedule.h"
 #include "settings/LoadSettings.h"
-#include "platform/Gbk.h"
-
-#include <QFile>
+#include "settings/ReadSetting.h"
 
 namespace {
 
-bool decodes(const QString &path)
+// The programme table is looked at this many programmes at a time between
+// looks at the cancel flag.
+constexpr int PollEvery = 256;
+
+bool cancelled(const std::atomic<bool> *cancel)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    return file.error() == QFileDevice::NoError && !DecodeGbk(bytes).invalid;
+    return cancel && cancel->load(std::memory_order_relaxed);
 }
-
-// A load with no one to show anything to: it notes whether a key or section
-// was missing and gives up on it, as Abort would.
-class DryRun final : public SettingsHooks {
-public:
-    explicit DryRun(PlayerState &state) : state_(state) {}
-    bool missing = false;
-
-    void setStatus(const QString &text) override
-    {
-        if (text == SettingsNodeNotFoundText())
-            missing = true;
-    }
-    MsgAnswer askMissingField() override
-    {
-        missing = true;
-        return MsgAnswer::Abort;
-    }
-    bool askUpdate() override { return false; }
-    void openAddress(const QString &) override {}
-    void showNotice(const QString &) override {}
-    QDate today() const override { return QDate(); }
-    bool loadSchedule(qint16 count) override { return LoadSchedule(state_, count, *this); }
-
-private:
-    PlayerState &state_;
-};
 
 } // namespace
 
-bool IsSettingsFile(const QString &path)
+bool IsSettingsFile(const QString &path, const std::atomic<bool> *cancel)
 {
-    if (!decodes(path))
+    SettingsCopy copy(path, cancel);
+    if (!copy.readable() || copy.stopped() || !copy.inCodePage())
         return false;
 
-    // A dry run of the load into a state of its own: the reader reports a
-    // missing key or section by asking, and a bad number ends the load.
-    PlayerState scratch;
-    scratch.SettingsFile = path;
-    DryRun quiet(scratch);
-    return LoadSettings(scratch, quiet) && !quiet.missing;
+    for (const LoadKey &key : LoadSettingsKeys())
+        if (!copy.find(key.section, key.key).found())
+            return false;
+
+    // A num that is no number ends the load there, before any programme.
+    const qint16 count = ToInt16(copy.find(ScheduleSection(), QStringLiteral("num")).value).value_or(0);
+    for (int i = 1; i <= count; ++i) {
+        if (i % PollEvery == 0 && cancelled(cancel))
+            return false;
+        for (const char *suffix : ProgrammeKeySuffixes())
+            if (!copy.find(ScheduleSection(), ProgrammeKey(i, suffix)).found())
+                return false;
+    }
+    return !copy.stopped() && !cancelled(cancel);
 }

@@ -5,9 +5,14 @@
 // and it must not replace the last good copy.
 #include <QString>
 
-// True when the file decodes as GB18030 without an invalid byte and a whole
-// load of it (every key of section config and of the programme table, read
-// exactly as the loader reads them) finds every key without the reader's
-// question and converts every number and date. Text values may be empty, as
-// the loader allows. Nothing is shown and nothing is asked.
-bool IsSettingsFile(const QString &path);
+#include <atomic>
+
+// True when the file is text in the station's code page (936) and a load of it
+// would find every key it reads: section config with its nine keys, num of
+// section nb and, for a num that is a number, the five keys of each of its
+// programmes, each found as the reader finds it, so that the load never has to
+// ask. The values are left to the load, which ends at one it cannot convert.
+// Reads and decodes the file once; nothing is shown and nothing is asked.
+//
+// Safe on any thread. False soon after *cancel becomes true.
+bool IsSettingsFile(const QString &path, const std::atomic<bool> *cancel = nullptr);

@@ -88,6 +88,8 @@ void AddTrayIcon(TrayMouseTarget *window, const QString &tip)
     QObject::connect(g_tray, &Tray::mouseMessage, guard ? guard : g_tray.data(), [window](int number) {
         window->Form_MouseMove(1, 0, float(number), 0.0f);
     });
+    QObject::connect(g_tray, &Tray::wheel, guard ? guard : g_tray.data(),
+                     [window](int eighths) { window->Tray_Wheel(eighths); });
     g_tray->show(icon, TipFromField(field));
 }
 

@@ -26,11 +26,13 @@ constexpr std::uint32_t TrayFlags = 7;
 constexpr std::uint32_t TrayCallbackMessage = 512;
 constexpr int TrayTipBytes = 64;
 
-// Receives the icon's mouse actions. The main window implements it.
+// Receives the icon's mouse actions and wheel. The main window implements it.
 class TrayMouseTarget {
 public:
     virtual ~TrayMouseTarget() = default;
     virtual void Form_MouseMove(int button, int shift, float x, float y) = 0;
+    // The wheel turned over the icon, in eighths of a degree, up positive.
+    virtual void Tray_Wheel(int eighths) = 0;
 };
 
 // Shows the icon (the About window's 16 x 16 icon, which loads that window

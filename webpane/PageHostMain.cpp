@@ -1,8 +1,10 @@
 // lumoplayer-page: the guide page in a process of its own, so that the web
 // engine leaves the player's memory when the page is let go. The player starts
 // it with the native window to place the page in, the page view plugin and
-// the page's place there; it then reads commands on its input until the input
-// closes, and reports on its output (see PageHost.h).
+// the page's place there, and its own process id; it then reads commands on
+// its input until the input closes, and reports on its output (see
+// PageHost.h). It never outlives the player: a player that is killed takes
+// the helper with it, and the web engine's processes follow the helper.
 #include "platform/PageHost.h"
 #include "platform/PageView.h"
 #include "platform/QuietConsole.h"
@@ -17,10 +19,12 @@
 #include <QWindow>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -90,7 +94,9 @@ public:
                 return;
             if (n <= 0) { // the player closed the channel, or is gone
                 notifier->setEnabled(false);
-                app.quit();
+                // Not quit(): that asks the windows first, and the page's
+                // window, placed in a window of another process, refuses.
+                app.exit(0);
                 return;
             }
             pending_.append(chunk, n);
@@ -129,6 +135,10 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // Killed when the player dies, before anything else: a helper left behind
+    // would keep the engine's processes and the page's scripts running. Not
+    // a signal the engine could catch and sit on.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int events = TakeEventChannel();
     QuietConsole("lumoplayer-page");
     // As in the player: no OpenGL; the page is composed in software.
@@ -141,15 +151,22 @@ int main(int argc, char *argv[])
     const QCommandLineOption parentOption(QStringLiteral("parent-window"), QString(), QStringLiteral("window"));
     const QCommandLineOption pluginOption(QStringLiteral("page-plugin"), QString(), QStringLiteral("file"));
     const QCommandLineOption geometryOption(QStringLiteral("place"), QString(), QStringLiteral("x,y,w,h"));
+    const QCommandLineOption playerOption(QStringLiteral("player-pid"), QString(), QStringLiteral("pid"));
     const QCommandLineOption sandboxOption(QStringLiteral("no-sandbox"));
-    parser.addOptions({parentOption, pluginOption, geometryOption, sandboxOption});
-    bool parentOk = false;
-    const quintptr parentId = parser.parse(app.arguments()) ? parser.value(parentOption).toULongLong(&parentOk) : 0;
+    parser.addOptions({parentOption, pluginOption, geometryOption, playerOption, sandboxOption});
+    bool parentOk = false, playerOk = false;
+    const bool parsed = parser.parse(app.arguments());
+    const quintptr parentId = parsed ? parser.value(parentOption).toULongLong(&parentOk) : 0;
+    const qint64 player = parsed ? parser.value(playerOption).toLongLong(&playerOk) : 0;
     const QRect place = pagehost::geometryFromText(parser.value(geometryOption));
-    if (!parentOk || parentId == 0 || !place.isValid()) {
+    if (!parentOk || parentId == 0 || !playerOk || player <= 1 || !place.isValid()) {
         std::fprintf(stderr, "lumoplayer-page: started by the player only\n");
         return 2;
     }
+    // The signal is asked for only after the start: a player that died
+    // before that left this process with another parent, and no signal.
+    if (::getppid() != pid_t(player))
+        return 0;
 
     const QString unavailable = pageEngineUnavailableReason();
     if (!unavailable.isEmpty()) {

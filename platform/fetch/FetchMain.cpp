@@ -3,7 +3,7 @@
 // in this process they are loaded for the second a download takes, instead of
 // for the whole session of a program that lives in the tray.
 //
-//   lumoplayer-fetch --connect-timeout MS --timeout MS --max-bytes N [--ca-file PEM] -- URL
+//   lumoplayer-fetch --connect-timeout MS --timeout MS --max-bytes N [--ca-file PEM] [--player-pid PID] -- URL
 //
 // The body goes to standard output, which the caller opens on its temporary
 // file. The exit status is 0 only for a complete 2xx transfer of at most N
@@ -32,6 +32,7 @@ struct Request {
     long timeoutMs = 0;
     curl_off_t maxBytes = 0;
     const char *caFile = nullptr;
+    long long playerPid = 0; // the program that asked: the parent while it lives
     const char *url = nullptr;
 };
 
@@ -62,6 +63,7 @@ bool parse(int argc, char **argv, Request &r)
         } else if (name == "--max-bytes" && parseNumber(value, maxBytes)) {
         } else if (name == "--ca-file" && *value) {
             r.caFile = value;
+        } else if (name == "--player-pid" && parseNumber(value, r.playerPid)) {
         } else {
             return false;
         }
@@ -174,12 +176,15 @@ int main(int argc, char **argv)
     // A player that is killed takes its download with it; the caller's
     // temporary file is then removed at its next start.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() == 1)
-        return Failed;
 
     Request request;
     if (!parse(argc, argv, request))
         return Usage;
+    // The player may have gone before the line above: the parent is then
+    // whoever adopted this process (init, or a session's own reaper).
+    const pid_t parent = ::getppid();
+    if (request.playerPid ? parent != pid_t(request.playerPid) : parent == 1)
+        return Failed;
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
         return Failed;
     const Exit status = fetch(request);

@@ -2,12 +2,17 @@
 // station on loopback, driven as a person would: the tray icon, its menu, the
 // notice pop-up and the channel button.
 #include "tests/support/IcecastStation.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -150,6 +155,98 @@ private slots:
         QCOMPARE(player.exitCode(), 0);
         QVERIFY(!desktop.trayIconCentre());
         QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::FmMount), 0, 10000);
+    }
+
+    // 退出 and the desktop's Quit end the program whatever is open or under
+    // way: the notice pop-up showing (it declines to close while it fades),
+    // and a play request waiting for a settings fetch that does not answer.
+    void exitEndsTheProgram_data()
+    {
+        QTest::addColumn<bool>("viaBus");
+        QTest::addColumn<bool>("duringFetch");
+        QTest::newRow("tray menu, notice showing") << false << false;
+        QTest::newRow("media controls' Quit, notice showing") << true << false;
+        QTest::newRow("tray menu, a play waiting for the fetch") << false << true;
+    }
+    void exitEndsTheProgram()
+    {
+        QFETCH(bool, viaBus);
+        QFETCH(bool, duringFetch);
+        XvfbDesktop desktop(XvfbDesktop::WithTray);
+        QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
+        PrivateSessionBus bus;
+        QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
+        IcecastStation station;
+        QVERIFY2(station.ok(), qPrintable(station.errorString()));
+        QTemporaryDir work;
+        QProcess make;
+        make.start(testsupport::sourcePath("demo/make-settings"), {work.path(), QString::number(station.port())});
+        QVERIFY(make.waitForFinished(10000) && make.exitCode() == 0);
+        LoopbackHttpServer settings;
+        QVERIFY2(settings.start(), qPrintable(settings.errorString()));
+        settings.serveFolder(work.path() + "/web");
+
+        QTemporaryDir home;
+        QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        env.insert("LANG", "zh_CN.UTF-8");
+        env.insert("LUMO_MPV_OPTIONS", "ao=null");
+        env.insert("LUMO_TEST_SETTINGS_HOST", QStringLiteral("127.0.0.1:%1").arg(settings.port()));
+        QProcess player;
+        player.setProcessEnvironment(env);
+        player.setProcessChannelMode(QProcess::ForwardedChannels);
+        player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_e2e"), {});
+        QVERIFY(player.waitForStarted(5000));
+        const std::optional<QPoint> icon = desktop.waitForTrayIcon(15000);
+        QVERIFY(icon);
+        QVERIFY(waitFor([&] { return desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok(); },
+                        15000));
+
+        QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
+        const auto call = [&](const QString &interface, const QString &method) {
+            const QDBusMessage message = QDBusMessage::createMethodCall(
+                QStringLiteral("org.mpris.MediaPlayer2.lumoplayer"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                interface, method);
+            return client.call(message, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+        };
+        QVERIFY(waitFor([&] { return call(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Stop")); },
+                        15000));
+        if (duringFetch) {
+            // The clock's first tick fetches again, 9 s after start: held.
+            QFile file(work.path() + "/web/settingLumo.txt");
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            LoopbackHttpServer::Reply held = LoopbackHttpServer::Reply::of(200, file.readAll());
+            held.mode = LoopbackHttpServer::Reply::Mode::Held;
+            settings.setReply("/settingLumo.txt", held);
+            QVERIFY(waitFor([&] { return settings.heldCount() == 1; }, 30000));
+            QVERIFY(call(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Play")));
+        }
+
+        // Without a window manager the pop-up lies over the tray: moved aside,
+        // as a person would drag it, it is still up.
+        if (!viaBus)
+            QVERIFY(desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$", "windowmove", "100", "100"}).ok());
+        QVERIFY(desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok());
+
+        QElapsedTimer took;
+        took.start();
+        if (viaBus)
+            QVERIFY(call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")));
+        else
+            QVERIFY(pickFromMenu(desktop, *icon, 3, {"Up", "Return"},
+                                 [&] { return player.state() == QProcess::NotRunning || player.waitForFinished(100); }));
+        QVERIFY(player.state() == QProcess::NotRunning || player.waitForFinished(30000));
+        qInfo("the program ended %lld ms after the request", took.elapsed());
+        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(player.exitCode(), 0);
+        QVERIFY(!desktop.trayIconCentre());
+        if (duringFetch) {
+            settings.release();
+            QVERIFY(waitFor([&] { return settings.heldCount() == 0; }, 10000));
+            QCOMPARE(station.listeners(IcecastStation::NetMount), 0);
+            QCOMPARE(station.listeners(IcecastStation::FmMount), 0);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "platform/PageView.h"
 #include "playback/PlaybackController.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/XvfbDesktop.h"
 #include "playback/fmenu.h"
@@ -23,38 +24,25 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStandardPaths>
-#include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
 
 namespace {
 QString g_settingsHost;
 
-QByteArray gbk(const QString &text)
-{
-    QStringEncoder encoder("GB18030");
-    return encoder.encode(text);
-}
-
-// The settings file as the station writes it: GBK, CR LF.
+// The settings file as the station writes it, its addresses on a closed port.
 QByteArray settingsText(const QString &noticeDate, int softvol = 1,
                         const QString &netStream = QStringLiteral("http://127.0.0.1:9/net.mp3"))
 {
-    const QStringList lines = {
-        "[config]",
-        "mmstp=http://127.0.0.1:9/fm.mp3",
-        "mmswl=" + netStream,
-        "url=http://127.0.0.1:9/guide.html",
-        "inivol=50",
-        QStringLiteral("softvol=%1").arg(softvol),
-        "softdownurl=http://127.0.0.1:9/setup.html",
-        QStringLiteral("notice=今晚八点特别节目"),
-        "noticeurl=http://127.0.0.1:9/notice.html",
-        "noticedate=" + noticeDate,
-        "[nb]",
-        "num=0",
-    };
-    return gbk(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    return testsupport::SettingsText()
+        .with("mmstp", "http://127.0.0.1:9/fm.mp3")
+        .with("mmswl", netStream)
+        .with("url", "http://127.0.0.1:9/guide.html")
+        .with("softvol", QString::number(softvol))
+        .with("softdownurl", "http://127.0.0.1:9/setup.html")
+        .with("noticeurl", "http://127.0.0.1:9/notice.html")
+        .with("noticedate", noticeDate)
+        .bytes();
 }
 
 QString localCopy()
@@ -141,14 +129,14 @@ private slots:
         g_settingsHost = server.host();
 
         Rig rig;
-        rig.form.Form_Load();
+        QVERIFY(rig.load());
 
         QCOMPARE(server.requestsFor("/settingLumo.txt"), 1);
         QCOMPARE(rig.state.SettingsUrl, "http://" + server.host() + "/settingLumo.txt");
         QCOMPARE(rig.state.CurrentVersion, 1.0);
         QCOMPARE(rig.state.SettingsFile, localCopy());
         QCOMPARE(rig.form.SettingsReady, true);
-        QCOMPARE(rig.form.nplay, qint16(0));
+        QCOMPARE(rig.form.Playback()->nplay, qint16(0));
         QCOMPARE(rig.form.nshow, qint16(0));
         QCOMPARE(rig.form.Label5->text(), QStringLiteral("Init..ok"));
         QCOMPARE(rig.form.Label6->text(), QStringLiteral("无连接"));
@@ -181,7 +169,7 @@ private slots:
 
         g_settingsHost = QStringLiteral("127.0.0.1:9");
         Rig rig;
-        rig.form.Form_Load();
+        QVERIFY(rig.load());
         QCOMPARE(rig.form.pos(), QPoint(337, 243)); // 5062 and 3652 twips, to the pixel
         QCOMPARE(rig.form.size(), QSize(349, 281));
     }
@@ -198,7 +186,7 @@ private slots:
         g_settingsHost = server.host(); // up, but without the file: 404
 
         Rig rig;
-        rig.form.Form_Load();
+        QVERIFY(rig.load());
         QCOMPARE(rig.form.SettingsReady, false);
         QCOMPARE(rig.form.Label5->text(), QStringLiteral("配置文件下载失败"));
         QCOMPARE(rig.state.NetStreamUrl, QStringLiteral("http://127.0.0.1:9/net.mp3"));
@@ -206,9 +194,9 @@ private slots:
 
         QVERIFY(server.writeFile("settingLumo.txt", settingsText("2026-12-13")));
         rig.form.img_play_MouseDown(0, 0, 0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.player.url(), rig.state.NetStreamUrl, 20000);
         QCOMPARE(server.requestsFor("/settingLumo.txt"), 2);
         QCOMPARE(rig.form.SettingsReady, true);
-        QCOMPARE(rig.player.url(), rig.state.NetStreamUrl);
     }
 
     void updateQuestionComesBeforeTheTrayIcon()
@@ -220,7 +208,7 @@ private slots:
 
         Rig rig;
         rig.boxes.script.answers = {MsgAnswer::OK};
-        rig.form.Form_Load();
+        QVERIFY(rig.load());
         QCOMPARE(rig.boxes.script.asked.size(), 1);
         QCOMPARE(rig.boxes.script.asked[0].text, QStringLiteral("已检测到最新版本Lumo网络播放器,是否立刻下载?"));
         QCOMPARE(rig.boxes.trayShownWhenAsked, QList<bool>{false});
@@ -233,31 +221,37 @@ private slots:
         QTest::addColumn<QList<int>>("numbers");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<qint16>("nshow");
-        QTest::newRow("left press shows") << QList<int>{513} << true << qint16(1);
-        QTest::newRow("second left press hides") << QList<int>{513, 514, 513} << false << qint16(0);
-        QTest::newRow("double click toggles once") << QList<int>{513, 514, 515, 514} << true << qint16(1);
-        QTest::newRow("moves, releases, middle ignored") << QList<int>{512, 514, 517, 518, 519, 520, 521}
-                                                         << false << qint16(0);
+        QTest::addColumn<qint16>("nplay");
+        QTest::newRow("left press shows") << QList<int>{513} << true << qint16(1) << qint16(0);
+        QTest::newRow("second left press hides") << QList<int>{513, 514, 513} << false << qint16(0) << qint16(0);
+        QTest::newRow("double click toggles once") << QList<int>{513, 514, 515, 514} << true << qint16(1) << qint16(0);
+        QTest::newRow("moves and releases ignored") << QList<int>{512, 514, 517, 518, 520, 521}
+                                                    << false << qint16(0) << qint16(0);
+        // A tray radio's middle click: play, and again: stop.
+        QTest::newRow("middle press plays") << QList<int>{519, 520} << false << qint16(0) << qint16(1);
+        QTest::newRow("second middle press stops") << QList<int>{519, 520, 519} << false << qint16(0) << qint16(0);
     }
     void trayNotifications()
     {
         QFETCH(QList<int>, numbers);
         QFETCH(bool, shown);
         QFETCH(qint16, nshow);
+        QFETCH(qint16, nplay);
         g_settingsHost = QStringLiteral("127.0.0.1:9");
         Rig rig;
-        rig.form.Form_Load();
+        QVERIFY(rig.load());
         for (int n : numbers)
             rig.form.Form_MouseMove(0, 0, float(n), 0);
         QCOMPARE(rig.form.isVisible(), shown);
         QCOMPARE(rig.form.nshow, nshow);
+        QCOMPARE(rig.form.Playback()->nplay, nplay);
     }
 
     void rightPressPopsTheTrayMenu()
     {
         g_settingsHost = QStringLiteral("127.0.0.1:9");
         Rig rig;
-        rig.form.Form_Load();
+        QVERIFY(rig.load());
         QMenu *menu = rig.form.Menus()->menu();
         rig.form.Form_MouseMove(0, 0, 516, 0);
         QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 3000);
@@ -269,7 +263,7 @@ private slots:
     {
         g_settingsHost = QStringLiteral("127.0.0.1:9");
         Rig rig;
-        rig.form.Form_Load();
+        QVERIFY(rig.load());
         rig.form.Form_MouseMove(0, 0, 513, 0);
         QVERIFY(rig.form.isVisible());
 
@@ -286,7 +280,7 @@ private slots:
         QVERIFY(Form2::Loaded() && Form2::Loaded()->isVisible());
         QVERIFY(!rig.form.isEnabled());
         QTest::mouseClick(rig.form.img_play, Qt::LeftButton); // ignored while disabled
-        QCOMPARE(rig.form.nplay, qint16(0));
+        QCOMPARE(rig.form.Playback()->nplay, qint16(0));
         QTest::mousePress(Form2::Loaded(), Qt::LeftButton, {}, QPoint(5, 370));
         QTRY_VERIFY(Form2::Loaded() == nullptr);
         QVERIFY(rig.form.isEnabled());
@@ -303,7 +297,7 @@ private slots:
     {
         g_settingsHost = QStringLiteral("127.0.0.1:9");
         Rig rig;
-        rig.form.Form_Load();
+        QVERIFY(rig.load());
         QVERIFY(rig.form.CursorHandle.has_value());
         QVERIFY(TrayIconShown());
         rig.form.Form_QueryUnload();
@@ -314,13 +308,34 @@ private slots:
         QVERIFY(rig.form.IsUnloaded());
     }
 
+    // 退出 ends the program whatever windows are open: here with the notice
+    // pop-up up, which declines to be closed (it fades out instead).
+    void exitEndsTheProgramWithAPopUpShowing()
+    {
+        g_settingsHost = QStringLiteral("127.0.0.1:9");
+        Rig rig;
+        QVERIFY(rig.load());
+        rig.state.PopupAction = QStringLiteral("play");
+        rig.form.Notices()->show(QStringLiteral("今晚八点特别节目"));
+        QVERIFY(rig.form.Notices()->form()->isVisible());
+
+        QTimer::singleShot(0, &rig.form, [&] { rig.form.Menus()->unloadb_Click(); });
+        QTimer stuck; // a program that did not end
+        stuck.setSingleShot(true);
+        connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        stuck.start(30000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!TrayIconShown());
+        QVERIFY(rig.form.IsUnloaded());
+    }
+
     // Between two titles the information line names the station's site, in
     // capitals and whole: it fits the line in the window's own font.
     void siteAddressFitsTheInformationLine()
     {
         g_settingsHost = QStringLiteral("127.0.0.1:9");
         Rig rig;
-        rig.form.Form_Load();
+        QVERIFY(rig.load());
         rig.form.Playback()->Timer4_Timer();
         QCOMPARE(rig.form.Label5->text(), QStringLiteral("HTTP://LUMO.EXAMPLE/"));
         const int advance = rig.form.Label5->fontMetrics().horizontalAdvance(rig.form.Label5->text());
@@ -352,7 +367,7 @@ private slots:
         g_settingsHost = QStringLiteral("127.0.0.1:%1").arg(m_station->port());
 
         Rig rig;
-        rig.form.Form_Load();
+        QVERIFY(rig.load());
         QCOMPARE(rig.state.CurrentStreamUrl, net);
         rig.form.img_play_MouseDown(0, 0, 0, 0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.player.getItemInfo(QStringLiteral("Title")).value_or(QString()), title, 15000);

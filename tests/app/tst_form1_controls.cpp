@@ -30,9 +30,10 @@ namespace {
 struct Rig : Form1Rig<> {
     Rig()
     {
-        form.Form_Load();
+        loaded = load();
         form.bringForward();
     }
+    bool loaded = false;
     ~Rig() { form.Form_Unload(); }
     QPoint knobCentre() const { return form.voldot->geometry().center(); }
 };
@@ -108,6 +109,9 @@ private slots:
         QTest::newRow("wheel up a notch") << "wheel+" << 1 << 291 << 42;
         QTest::newRow("wheel down three notches") << "wheel-" << 3 << 287 << 31;
         QTest::newRow("half notches add up") << "wheel half" << 4 << 292 << 45;
+        // The wheel over the tray icon turns the same knob.
+        QTest::newRow("tray wheel up a notch") << "tray+" << 1 << 291 << 42;
+        QTest::newRow("tray wheel, half notches") << "tray half-" << 4 << 288 << 34;
         QTest::newRow("Right") << "Right" << 4 << 294 << 50;
         QTest::newRow("Up") << "Up" << 1 << 291 << 42;
         QTest::newRow("Left") << "Left" << 2 << 288 << 34;
@@ -130,6 +134,10 @@ private slots:
                 wheel(rig.form.voldot, -120);
             else if (how == "wheel half")
                 wheel(rig.form.voldot, 60);
+            else if (how == "tray+")
+                rig.form.Tray_Wheel(120);
+            else if (how == "tray half-")
+                rig.form.Tray_Wheel(-60);
             else
                 QTest::keyClick(&rig.form, keys.value(how));
         }
@@ -155,19 +163,57 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), &rig.form); // the window takes the focus when shown
 
         QTest::keyClick(&rig.form, toggle);
-        QCOMPARE(rig.form.nplay, qint16(1));
+        QCOMPARE(rig.form.Playback()->nplay, qint16(1));
         QCOMPARE(rig.player.url(), rig.state.CurrentStreamUrl);
         QVERIFY(!rig.form.img_play->pixmap().isNull()); // the play mark lit, as a click lights it
         QVERIFY(rig.form.img_stop->pixmap().isNull());
 
         QTest::keyClick(&rig.form, toggle);
-        QCOMPARE(rig.form.nplay, qint16(0));
+        QCOMPARE(rig.form.Playback()->nplay, qint16(0));
         QVERIFY(!rig.form.img_stop->pixmap().isNull());
 
         QTest::keyClick(&rig.form, Qt::Key_Escape);
         QVERIFY(!rig.form.isVisible());
         QCOMPARE(rig.form.nshow, qint16(0));
-        QCOMPARE(rig.form.nplay, qint16(0));
+        QCOMPARE(rig.form.Playback()->nplay, qint16(0));
+    }
+
+    // A Tab shows where the focus went: a dotted frame round the channel
+    // button, then round the play and stop marks that the window's keys work;
+    // a mouse press puts the mark away until the keyboard is used again.
+    void focusMarkFollowsTheKeyboard()
+    {
+        Rig rig;
+        QTRY_COMPARE(QApplication::focusWidget(), &rig.form);
+        auto *mark = rig.form.findChild<QWidget *>(QStringLiteral("FocusMark"));
+        QVERIFY(mark);
+        QVERIFY(!mark->isVisible()); // no key used yet
+
+        QTest::keyClick(&rig.form, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rig.form.ButtonEx1);
+        QVERIFY(mark->isVisible());
+        QVERIFY(mark->geometry().contains(rig.form.ButtonEx1->geometry()));
+        // It is on the screen: the window's picture differs along the frame.
+        const QImage marked = rig.form.grab().toImage();
+        mark->hide();
+        const QImage plain = rig.form.grab().toImage();
+        mark->show();
+        int changed = 0;
+        const QRect frame = mark->geometry();
+        for (int x = frame.left(); x <= frame.right(); ++x)
+            changed += marked.pixel(x, frame.top()) != plain.pixel(x, frame.top());
+        QVERIFY2(changed >= frame.width() / 3, qPrintable(QString::number(changed)));
+
+        QTest::keyClick(rig.form.ButtonEx1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &rig.form);
+        QVERIFY(mark->isVisible());
+        QVERIFY(mark->geometry().contains(rig.form.img_play->geometry()));
+        QVERIFY(mark->geometry().contains(rig.form.img_stop->geometry()));
+
+        QTest::mousePress(rig.form.Label8, Qt::LeftButton);
+        QVERIFY(!mark->isVisible());
+        QTest::keyClick(&rig.form, Qt::Key_Right); // the volume, from the keyboard
+        QVERIFY(mark->isVisible());
     }
 
     void channelButtonOpensItsMenuFromTheKeyboard_data()
@@ -188,7 +234,7 @@ private slots:
         QMenu *channel = rig.form.Menus()->channel();
         QTRY_VERIFY(channel->isVisible());
         QCOMPARE(channel->pos(), rig.form.ButtonEx1->mapToGlobal(QPoint(0, rig.form.ButtonEx1->height())));
-        QCOMPARE(rig.form.nplay, qint16(0)); // Space on the button is not play
+        QCOMPARE(rig.form.Playback()->nplay, qint16(0)); // Space on the button is not play
         channel->hide();
         // The window's own keys still work with the button focused.
         QTest::keyClick(rig.form.ButtonEx1, Qt::Key_Escape);
@@ -241,8 +287,9 @@ private slots:
         Rig rig;
         int seen = 0;
         for (QWidget *widget : rig.form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (!rig.form.rect().intersects(widget->geometry()) || widget->objectName() == "Line1")
-                continue; // the picture sources beyond the window, the edge line
+            if (!rig.form.rect().intersects(widget->geometry()) || widget->objectName() == "Line1"
+                || widget->objectName() == "FocusMark")
+                continue; // the picture sources beyond the window, the edge line, the focus frame
             ++seen;
             QVERIFY2(!QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).isEmpty(),
                      qPrintable(widget->objectName()));

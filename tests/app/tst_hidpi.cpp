@@ -82,7 +82,7 @@ private slots:
     {
         Form1Rig<> rig;
         Form1 &form = rig.form;
-        form.Form_Load();
+        QVERIFY(rig.load());
         form.bringForward();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.size(), QSize(349, 281));

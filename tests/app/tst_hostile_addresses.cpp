@@ -13,6 +13,7 @@
 #include "platform/PageView.h"
 #include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/SettingsText.h"
 #include "tests/playback/ScriptedPlayer.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/XvfbDesktop.h"
@@ -28,7 +29,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSignalSpy>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,12 +44,15 @@ QString g_settingsHost;
 // offer and a notice dated the rig's today.
 QByteArray settingsWith(const QString &address)
 {
-    const QStringList lines = {
-        "[config]",         "mmstp=" + address, "mmswl=" + address,       "url=" + address, "inivol=50",
-        "softvol=2",        "softdownurl=" + address, QStringLiteral("notice=今晚八点特别节目"),
-        "noticeurl=" + address, "noticedate=2026-12-14", "[nb]", "num=0",
-    };
-    return QStringEncoder("GB18030").encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    return testsupport::SettingsText()
+        .with("mmstp", address)
+        .with("mmswl", address)
+        .with("url", address)
+        .with("softvol", "2")
+        .with("softdownurl", address)
+        .with("noticeurl", address)
+        .with("noticedate", "2026-12-14")
+        .bytes();
 }
 
 QString localCopy()
@@ -179,6 +182,7 @@ void TstHostileAddresses::everyUse()
     Form1 form{state, {player, downloader, boxes, opener, clock}};
 
     form.Form_Load();
+    QTRY_VERIFY_WITH_TIMEOUT(form.IsLoaded(), 30000);
     QCOMPARE(form.SettingsReady, false);
     QCOMPARE(boxes.asked.size(), 1); // the update offer was made, with the address in hand
     QCOMPARE(form.WebBrowser1->pendingUrl(), page);
@@ -186,7 +190,8 @@ void TstHostileAddresses::everyUse()
 
     QVERIFY(server.writeFile("settingLumo.txt", settingsWith(address)));
     form.img_play_MouseDown(0, 0, 0, 0);
-    QCOMPARE(form.SettingsReady, true);
+    QTRY_VERIFY_WITH_TIMEOUT(form.SettingsReady, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Settings()->busy(), false, 30000);
     QCOMPARE(boxes.asked.size(), 2);
     QCOMPARE(form.WebBrowser1->pendingUrl(), page); // the minute handler navigated again
 

@@ -5,6 +5,7 @@
 // console all the while.
 #include "tests/support/IcecastStation.h"
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
@@ -14,7 +15,6 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,22 +27,15 @@ const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
 // station, no notice of today, no programme table, no newer version.
 QByteArray settingsFor(const IcecastStation &station)
 {
-    const QStringList lines = {
-        "[config]",
-        "mmstp=" + station.url(IcecastStation::FmMount),
-        "mmswl=" + station.url(IcecastStation::NetMount),
-        "url=" + station.baseUrl() + "/guide.html",
-        "inivol=50",
-        "softvol=1",
-        "softdownurl=" + station.baseUrl() + "/setup.html",
-        QStringLiteral("notice=旧的通知"),
-        "noticeurl=" + station.baseUrl() + "/notice.html",
-        "noticedate=2000-01-01",
-        "[nb]",
-        "num=0",
-    };
-    QStringEncoder gbk("GB18030");
-    return gbk.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    return testsupport::SettingsText()
+        .with("mmstp", station.url(IcecastStation::FmMount))
+        .with("mmswl", station.url(IcecastStation::NetMount))
+        .with("url", station.baseUrl() + "/guide.html")
+        .with("softdownurl", station.baseUrl() + "/setup.html")
+        .with("notice", "旧的通知")
+        .with("noticeurl", station.baseUrl() + "/notice.html")
+        .with("noticedate", "2000-01-01")
+        .bytes();
 }
 
 int visibleWindowsOf(const XvfbDesktop &desktop, const QString &className)

@@ -5,6 +5,7 @@
 // A program that cannot start at all still says why.
 #include "tests/support/IcecastStation.h"
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
@@ -60,7 +61,11 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
     QVERIFY2(station.ok(), qPrintable(station.errorString()));
     StaticWebServer settings;
     QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
-    QVERIFY(settings.writeFile("settingLumo.txt", station.settingsFile()));
+    // Both channels on the station; no notice of today, no newer version.
+    QVERIFY(settings.writeFile("settingLumo.txt", testsupport::SettingsText()
+                                                      .with("mmstp", station.url(IcecastStation::FmMount))
+                                                      .with("mmswl", station.url(IcecastStation::NetMount))
+                                                      .bytes()));
 
     QTemporaryDir home;
     QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());

@@ -2,13 +2,15 @@
 // its own connection as a desktop's media keys would drive them: what the bus
 // sees of both interfaces, play and stop requests reaching a real station on
 // loopback, the status and metadata signalled as the player changes (a title
-// changed mid-play included), the volume in step with the knob, Raise.
-#include "app/Form1.h"
-#include "tests/support/Form1Rig.h"
-#include "platform/HotSpot.h"
+// changed mid-play included), the volume in step with the knob, Raise, Quit,
+// and calls answered at once while the settings are being fetched. No window:
+// the service works with the playback controller and the knob alone.
 #include "tests/support/IcecastStation.h"
 #include "mpris/MprisLogic.h"
 #include "mpris/MprisService.h"
+#include "platform/mpv/MpvPlayer.h"
+#include "playback/fmenu.h"
+#include "tests/playback/PlaybackRig.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "playback/VolumeKnob.h"
 
@@ -20,14 +22,9 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
-#include <QStandardPaths>
+#include <QTcpServer>
 #include <QTest>
 #include <clocale>
-
-QString BuildSettingsHost()
-{
-    return QStringLiteral("127.0.0.1:9"); // refused at once; the tests set the stream themselves
-}
 
 namespace {
 const QString Root = QStringLiteral("org.mpris.MediaPlayer2");
@@ -95,30 +92,45 @@ private slots:
     }
 };
 
-struct Rig : Form1Rig<> {
-    MprisService mpris{{form, form.nplay, player, *form.Knob(), state}};
+// The parts the service works with: the real player (no sound output), the
+// playback controller on a stand-in window, the volume knob on a widget of
+// its own, and a main window that only notes what it is asked.
+struct Rig : FmenuHost, KnobWindow {
+    MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
+    PlaybackRig playback{player};
+    PlayerState &state = playback.state;
+    QWidget knobArea;
+    QWidget *voldot = new QWidget(&knobArea);
+    VolumeKnob knob{player, *voldot, *this};
+    MprisService mpris{{playback.controller, player, knob, state, *this}};
     bool registered = false;
+    bool shown = false;
+    bool exited = false;
 
     explicit Rig(const IcecastStation *station = nullptr)
     {
-        form.Form_Load();
+        voldot->setGeometry(290, 55, 8, 12);
+        player.setAutoStart(false);
+        player.setVolume(50);
         if (station) {
             state.FmStreamUrl = station->url(IcecastStation::FmMount);
             state.NetStreamUrl = station->url(IcecastStation::NetMount);
             state.CurrentStreamUrl = state.NetStreamUrl;
-            form.SettingsReady = true;
         }
         registered = mpris.registerOn(QDBusConnection::sessionBus());
     }
-    ~Rig() { form.Form_Unload(); }
+    ~Rig() override { player.close(); }
+
+    void showMainWindow() override { shown = true; }
+    void showAbout() override {}
+    void exitProgram() override { exited = true; }
+    int LeftTwips() const override { return 0; }
 };
 } // namespace
 
 class TestMpris : public QObject {
     Q_OBJECT
 private slots:
-    void init() { QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/settingLumo.kk"); }
-
     void playbackStatusFollowsPlayerAndRequest_data()
     {
         QTest::addColumn<int>("playState");
@@ -129,7 +141,10 @@ private slots:
         QTest::newRow("ended by itself, play still asked") << 1 << 1 << "Stopped";
         QTest::newRow("connecting after play") << 9 << 1 << "Playing";
         QTest::newRow("buffering after play") << 6 << 1 << "Playing";
-        QTest::newRow("waiting after play") << 7 << 1 << "Playing";
+        // Silent whatever was asked: a stream that could not be opened, or
+        // one waiting to be reached again.
+        QTest::newRow("waiting after play") << 7 << 1 << "Stopped";
+        QTest::newRow("ready after play: the open failed") << 10 << 1 << "Stopped";
         QTest::newRow("ready, never asked") << 10 << 0 << "Stopped";
         QTest::newRow("paused") << 2 << 1 << "Paused";
         QTest::newRow("undefined") << 0 << 0 << "Stopped";
@@ -240,7 +255,7 @@ private slots:
 
         client.call(Player, QStringLiteral("Play"));
         QTRY_COMPARE_WITH_TIMEOUT(listeners(), 1, 15000);
-        QCOMPARE(rig.form.nplay, qint16(1));
+        QCOMPARE(rig.playback.controller.nplay, qint16(1));
         QTRY_COMPARE_WITH_TIMEOUT(client.lastSignalled("PlaybackStatus").toString(), QStringLiteral("Playing"), 10000);
         QCOMPARE(client.get(Player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
         // The title the station sends once the sound plays.
@@ -254,23 +269,23 @@ private slots:
 
         client.call(Player, QStringLiteral("Stop"));
         QTRY_COMPARE_WITH_TIMEOUT(listeners(), 0, 15000);
-        QCOMPARE(rig.form.nplay, qint16(0));
+        QCOMPARE(rig.playback.controller.nplay, qint16(0));
         QTRY_COMPARE_WITH_TIMEOUT(client.lastSignalled("PlaybackStatus").toString(), QStringLiteral("Stopped"), 10000);
 
         // PlayPause goes by the last request: play, then stop.
         client.call(Player, QStringLiteral("PlayPause"));
         QTRY_COMPARE_WITH_TIMEOUT(listeners(), 1, 15000);
-        QCOMPARE(rig.form.nplay, qint16(1));
+        QCOMPARE(rig.playback.controller.nplay, qint16(1));
         client.call(Player, QStringLiteral("PlayPause"));
         QTRY_COMPARE_WITH_TIMEOUT(listeners(), 0, 15000);
-        QCOMPARE(rig.form.nplay, qint16(0));
+        QCOMPARE(rig.playback.controller.nplay, qint16(0));
 
         // Pause on a live stream stops it.
         client.call(Player, QStringLiteral("Play"));
         QTRY_COMPARE_WITH_TIMEOUT(listeners(), 1, 15000);
         client.call(Player, QStringLiteral("Pause"));
         QTRY_COMPARE_WITH_TIMEOUT(listeners(), 0, 15000);
-        QCOMPARE(rig.form.nplay, qint16(0));
+        QCOMPARE(rig.playback.controller.nplay, qint16(0));
     }
 
     void volumeInStepWithTheKnob_data()
@@ -283,6 +298,14 @@ private slots:
         QTest::newRow("0.41: the nearest a drag gives") << 0.41 << 291 << 42;
         QTest::newRow("silent") << 0.0 << 276 << 0;
         QTest::newRow("above full") << 1.5 << 312 << 100;
+        QTest::newRow("below silent") << -0.5 << 276 << 0;
+        // Once lost in the arithmetic: 1e15 gave 90, the rest silence.
+        QTest::newRow("1e15") << 1e15 << 312 << 100;
+        QTest::newRow("1e17") << 1e17 << 312 << 100;
+        QTest::newRow("1e308") << 1e308 << 312 << 100;
+        QTest::newRow("infinity") << qInf() << 312 << 100;
+        QTest::newRow("minus infinity") << -qInf() << 276 << 0;
+        QTest::newRow("not a number: unchanged") << qQNaN() << 290 << 50;
     }
     void volumeInStepWithTheKnob()
     {
@@ -295,9 +318,10 @@ private slots:
         const QDBusMessage reply = client.call(Properties, QStringLiteral("Set"),
                                                {Player, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(level))});
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(rig.form.voldot->pos(), QPoint(left, 55));
+        QCOMPARE(rig.voldot->pos(), QPoint(left, 55));
         QCOMPARE(rig.player.volume(), volume);
-        QCOMPARE(rig.form.voldot->toolTip(), QStringLiteral("音量:%1").arg(volume));
+        if (!qIsNaN(level))
+            QCOMPARE(rig.voldot->toolTip(), QStringLiteral("音量:%1").arg(volume));
         QCOMPARE(client.get(Player, QStringLiteral("Volume")).toDouble(), volume / 100.0);
     }
 
@@ -306,7 +330,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.registered);
         Client client;
-        rig.form.Knob()->step(1); // an arrow key, the wheel
+        rig.knob.step(1); // an arrow key, the wheel
         QTRY_COMPARE(client.lastSignalled("Volume").toDouble(), 0.42);
     }
 
@@ -314,21 +338,18 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.registered);
-        rig.form.hide();
-        rig.form.nshow = 0;
         Client client;
         QCOMPARE(client.call(Root, QStringLiteral("Raise")).type(), QDBusMessage::ReplyMessage);
-        QVERIFY(rig.form.isVisible());
-        QCOMPARE(rig.form.nshow, qint16(1));
+        QVERIFY(rig.shown);
     }
 
     void withoutABusThePlayerRunsOn()
     {
-        Form1Rig<> rig;
-        Form1 &form = rig.form;
-        MprisService mpris{{form, form.nplay, rig.player, *form.Knob(), rig.state}};
-        QVERIFY(!mpris.registerOn(QDBusConnection::connectToBus(QStringLiteral("disabled:"), QStringLiteral("none"))));
-        form.Knob()->step(1); // nothing to tell, nothing breaks
+        QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("disabled:"), QStringLiteral("none"));
+        Rig rig;
+        MprisService mpris{{rig.playback.controller, rig.player, rig.knob, rig.state, rig}};
+        QVERIFY(!mpris.registerOn(none));
+        rig.knob.step(1); // nothing to tell, nothing breaks
         QCOMPARE(rig.player.volume(), 42);
     }
 
@@ -338,7 +359,59 @@ private slots:
         QVERIFY(rig.registered);
         Client client;
         QCOMPARE(client.call(Root, QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
-        QTRY_VERIFY(rig.form.IsUnloaded());
+        QTRY_VERIFY(rig.exited);
+    }
+
+    // While the settings are being fetched every call answers at once; the
+    // requests take effect when the fetch has ended, as if made then: a Play
+    // that a Stop cancelled meanwhile never reaches the station.
+    void callsAnswerAtOnceWhileSettingsAreFetched()
+    {
+        IcecastStation station;
+        QVERIFY2(station.ok(), qPrintable(station.errorString()));
+        Rig rig(&station);
+        QVERIFY(rig.registered);
+        Client client;
+        const auto listeners = [&] { return station.listeners(IcecastStation::NetMount); };
+
+        rig.playback.window.openOperation();
+        for (const char *method : {"Play", "PlayPause", "PlayPause", "Stop"})
+            QCOMPARE(client.call(Player, QLatin1String(method)).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(rig.playback.controller.nplay, qint16(0));
+        QCOMPARE(client.get(Player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+        rig.playback.window.endOperation();
+        QCOMPARE(rig.player.url(), QString()); // no stream was ever opened
+        QCOMPARE(listeners(), 0);
+
+        // A Play alone during the fetch plays once it has ended.
+        rig.playback.window.openOperation();
+        QCOMPARE(client.call(Player, QStringLiteral("Play")).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(rig.playback.controller.nplay, qint16(1));
+        QCOMPARE(rig.player.url(), QString());
+        rig.playback.window.endOperation();
+        QTRY_COMPARE_WITH_TIMEOUT(listeners(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.lastSignalled("PlaybackStatus").toString(), QStringLiteral("Playing"), 10000);
+        client.call(Player, QStringLiteral("Stop"));
+        QTRY_COMPARE_WITH_TIMEOUT(listeners(), 0, 15000);
+    }
+
+    // What the listener hears: a play request for a stream that cannot be
+    // opened is not "Playing".
+    void failedOpenReadsStopped()
+    {
+        Rig rig;
+        QVERIFY(rig.registered);
+        Client client;
+        QTcpServer refused;
+        QVERIFY(refused.listen(QHostAddress::LocalHost));
+        rig.state.CurrentStreamUrl = QStringLiteral("http://127.0.0.1:%1/fm.mp3").arg(refused.serverPort());
+        refused.close(); // the port now refuses
+        client.call(Player, QStringLiteral("Play"));
+        QCOMPARE(rig.playback.controller.nplay, qint16(1));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.playback.window.label6History.contains(QStringLiteral("正在连接")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.player.playState() != int(PlayState::Transitioning), 15000);
+        QCOMPARE(client.get(Player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+        QTRY_COMPARE_WITH_TIMEOUT(client.lastSignalled("PlaybackStatus").toString(), QStringLiteral("Stopped"), 10000);
     }
 };
 
@@ -353,7 +426,6 @@ int main(int argc, char *argv[])
     g_busAddress = bus.address();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QStandardPaths::setTestModeEnabled(true);
     std::setlocale(LC_NUMERIC, "C");
     TestMpris test;
     return QTest::qExec(&test, argc, argv);

@@ -1,9 +1,13 @@
-// `cmake --install` into a temporary prefix lays out what a user's desktop
-// needs, and the installed program starts from there: it finds its pictures
-// and its plugins through the link on the PATH, answers on the session bus
-// and ends cleanly.
+// `cmake --install --strip` into a temporary prefix, as the Debian package is
+// made, lays out what a user's desktop needs; the menu entry, the AppStream
+// description, the manual page and the changelog pass the checks their
+// readers make; the programs and plugins are stripped and hardened; and the
+// installed program starts from there: it finds its pictures and its plugins
+// through the link on the PATH, answers on the session bus and ends cleanly.
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"
+#include "Version.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,8 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <filesystem>
 
 namespace {
 const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
@@ -22,6 +29,33 @@ bool mapped(qint64 pid, const QString &file)
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(file.toUtf8());
+}
+
+struct Run {
+    int exitCode = -1;
+    QByteArray output; // standard output and error together
+};
+
+// Runs a checking tool to its end (bounded); a tool that cannot start fails plainly.
+Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    env.insert("MANWIDTH", "80");
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return {-1, program.toUtf8() + ": cannot be started"};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, program.toUtf8() + ": did not end"};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll()};
 }
 } // namespace
 
@@ -37,7 +71,7 @@ private slots:
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
         install.start(QStringLiteral(LUMO_CMAKE_COMMAND),
-                      {"--install", QStringLiteral(LUMO_BINARY_DIR), "--prefix", prefix.path()});
+                      {"--install", QStringLiteral(LUMO_BINARY_DIR), "--prefix", prefix.path(), "--strip"});
         QVERIFY(install.waitForFinished(120000));
         QVERIFY2(install.exitCode() == 0, install.readAll().constData());
     }
@@ -46,12 +80,15 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("program") << "lib/lumoplayer/lumoplayer";
-        QTest::newRow("pictures") << "lib/lumoplayer/res/form1_back.png";
-        QTest::newRow("cursor") << "lib/lumoplayer/res/hand.cur";
+        QTest::newRow("pictures") << "share/lumoplayer/res/form1_back.png";
+        QTest::newRow("cursor") << "share/lumoplayer/res/hand.cur";
         QTest::newRow("media plugin") << "lib/lumoplayer/plugins/liblumo_mpvplugin.so";
         QTest::newRow("guide page helper") << "lib/lumoplayer/lumoplayer-page";
         QTest::newRow("menu entry") << "share/applications/org.lumo.Player.desktop";
         QTest::newRow("AppStream") << "share/metainfo/org.lumo.Player.metainfo.xml";
+        QTest::newRow("manual page") << "share/man/man1/lumoplayer.1.gz";
+        QTest::newRow("copyright") << "share/doc/lumoplayer/copyright";
+        QTest::newRow("changelog") << "share/doc/lumoplayer/changelog.Debian.gz";
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             QTest::addRow("icon %d", size) << QStringLiteral("share/icons/hicolor/%1x%1/apps/org.lumo.Player.png").arg(size);
         QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/org.lumo.Player.svg";
@@ -77,7 +114,90 @@ private slots:
         QCOMPARE(link.canonicalFilePath(), QFileInfo(prefix.filePath("lib/lumoplayer/lumoplayer")).canonicalFilePath());
         QCOMPARE(QDir(prefix.filePath("bin")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
                  QStringList{"lumoplayer"});
-        QVERIFY(!QFileInfo::exists(prefix.filePath("lib/lumoplayer/res/icons"))); // they live in the theme
+        QVERIFY(!QFileInfo::exists(prefix.filePath("share/lumoplayer/res/icons"))); // they live in the theme
+    }
+
+    // The pictures are installed once, under share/; the program finds them
+    // beside itself through a relative link, so the tree can move.
+    void picturesAreLinkedBesideTheProgram()
+    {
+        const QFileInfo link(prefix.filePath("lib/lumoplayer/res"));
+        QVERIFY(link.isSymLink());
+        QCOMPARE(link.symLinkTarget(), QFileInfo(prefix.filePath("share/lumoplayer/res")).canonicalFilePath());
+        QVERIFY(std::filesystem::read_symlink(link.filePath().toStdString()).is_relative());
+    }
+
+    // Each installed description passes the check of the program that reads
+    // it: any error or warning (desktop-file-validate and man print nothing
+    // when all is well) fails.
+    void descriptionsPassTheirReadersChecks_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("menu entry") << "desktop-file-validate"
+            << QStringList{prefix.filePath("share/applications/org.lumo.Player.desktop")} << true;
+        QTest::newRow("AppStream") << "appstreamcli"
+            << QStringList{"validate", "--no-net", prefix.filePath("share/metainfo/org.lumo.Player.metainfo.xml")} << false;
+        QTest::newRow("manual page") << "sh"
+            << QStringList{"-c", "man --warnings -E UTF-8 -l \"$1\" > /dev/null", "sh",
+                           prefix.filePath("share/man/man1/lumoplayer.1.gz")} << true;
+    }
+    void descriptionsPassTheirReadersChecks()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, silent);
+        const Run check = run(program, arguments);
+        QVERIFY2(check.exitCode == 0, check.output.constData());
+        if (silent)
+            QVERIFY2(check.output.isEmpty(), check.output.constData());
+    }
+
+    // The changelog's latest entry is for this version of the program (a new
+    // version needs an entry), with a packaging revision after it.
+    void changelogNamesThisVersion()
+    {
+        const Run unpacked = run("gzip", {"-dc", prefix.filePath("share/doc/lumoplayer/changelog.Debian.gz")});
+        QVERIFY2(unpacked.exitCode == 0, unpacked.output.constData());
+        const Run version = run("dpkg-parsechangelog", {"-l", "-", "-S", "Version"}, unpacked.output);
+        QVERIFY2(version.exitCode == 0, version.output.constData());
+        QVERIFY2(version.output.startsWith(QByteArray(LumoVersion) + '-'), version.output.constData());
+    }
+
+    // What Debian asks of every program it ships: no symbols or compiler notes
+    // left, relocations read-only and resolved at start, a stack protector, a
+    // position-independent program, and the player's string and memory calls
+    // checked.
+    void binariesAreStrippedAndHardened_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("program");
+        QTest::addColumn<bool>("fortified");
+        QTest::newRow("player") << "lib/lumoplayer/lumoplayer" << true << true;
+        QTest::newRow("download helper") << "lib/lumoplayer/lumoplayer-fetch" << true << false;
+        QTest::newRow("guide page helper") << "lib/lumoplayer/lumoplayer-page" << true << true;
+        QTest::newRow("media plugin") << "lib/lumoplayer/plugins/liblumo_mpvplugin.so" << false << false;
+        QTest::newRow("guide page plugin") << "lib/lumoplayer/plugins/liblumo_webpane.so" << false << false;
+    }
+    void binariesAreStrippedAndHardened()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, program);
+        QFETCH(bool, fortified);
+        const Run elf = run("readelf", {"--wide", "--file-header", "--section-headers", "--program-headers",
+                                        "--dynamic", "--dyn-syms", prefix.filePath(path)});
+        QVERIFY2(elf.exitCode == 0, elf.output.constData());
+        const QString text = QString::fromUtf8(elf.output);
+        QVERIFY2(!text.contains(QLatin1String(" .symtab ")), "not stripped");
+        QVERIFY2(!text.contains(QLatin1String(" .comment ")), "compiler notes left");
+        QVERIFY2(text.contains(QLatin1String("GNU_RELRO")), "no read-only relocations");
+        QVERIFY2(text.contains(QLatin1String("BIND_NOW")), "no immediate binding");
+        QVERIFY2(text.contains(QLatin1String("__stack_chk_fail")), "no stack protector");
+        if (program)
+            QVERIFY2(text.contains(QLatin1String("Position-Independent Executable")), "not position-independent");
+        if (fortified && LUMO_FORTIFIED)
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral(" __\\w+_chk@"))), "no checked calls");
     }
 
     void installedProgramStarts()
@@ -103,10 +223,14 @@ private slots:
         QVERIFY(QDir().mkpath(home.path() + "/data/lumo/lumoplayer"));
         QFile copy(home.path() + "/data/lumo/lumoplayer/settingLumo.kk");
         QVERIFY(copy.open(QIODevice::WriteOnly));
-        copy.write("[config]\r\nmmstp=http://127.0.0.1:9/fm.mp3\r\nmmswl=http://127.0.0.1:9/net.mp3\r\n"
-                   "url=http://127.0.0.1:9/guide.html\r\ninivol=50\r\nsoftvol=1\r\n"
-                   "softdownurl=http://127.0.0.1:9/setup.html\r\nnotice=x\r\n"
-                   "noticeurl=http://127.0.0.1:9/notice.html\r\nnoticedate=2000-01-01\r\n[nb]\r\nnum=0\r\n");
+        copy.write(testsupport::SettingsText()
+                       .with("mmstp", "http://127.0.0.1:9/fm.mp3")
+                       .with("mmswl", "http://127.0.0.1:9/net.mp3")
+                       .with("url", "http://127.0.0.1:9/guide.html")
+                       .with("softdownurl", "http://127.0.0.1:9/setup.html")
+                       .with("noticeurl", "http://127.0.0.1:9/notice.html")
+                       .with("noticedate", "2000-01-01")
+                       .bytes());
         copy.close();
         QProcess player;
         player.setProcessEnvironment(env);

@@ -1,11 +1,13 @@
 #pragma once
 // The PlaybackController as the playback tests set it up: on a stand-in main
 // window that records what the controller writes on it (Label5, Label6 with
-// its history, Label8, the play and stop marks) and answers the play
-// request's settings retry.
+// its history, Label8, the play and stop marks, the channel button's look)
+// and stands in for the settings: the play request's retry, and a settings
+// operation that a test holds open and then ends.
 #include <QStringList>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "core/PlayerState.h"
 #include "playback/PlaybackController.h"
@@ -17,10 +19,14 @@ struct PlaybackWindow final : PlaybackView, SettingsRetry {
     QString label8 = QStringLiteral("-");
     QStringList label6History;
     QStringList marks;           // "play on", "stop off", ...
-    qint16 nplay = 0;
+    QString channelLook;         // the channel button's skins and tooltip: "UP OVER TIP"
+    QString channelTip;
     bool SettingsReady = true;   // the last fetch worked: a play request has nothing to retry
     int retries = 0;
     std::function<void()> retry; // what the fetch and the load would do
+    // While an operation is open, what waits for the settings waits here.
+    bool operationOpen = false;
+    std::vector<std::function<void()>> waiting;
 
     void setPlayMark(bool lit) override { marks << (lit ? "play on" : "play off"); }
     void setStopMark(bool lit) override { marks << (lit ? "stop on" : "stop off"); }
@@ -31,20 +37,42 @@ struct PlaybackWindow final : PlaybackView, SettingsRetry {
         label6History << text;
     }
     void setLabel8(const QString &text) override { label8 = text; }
-    void retryIfFailed() override
+    void setChannelLook(const QString &up, const QString &over, const QString &tip) override
     {
-        if (SettingsReady)
+        channelLook = up + QLatin1Char(' ') + over + QLatin1Char(' ') + tip;
+        channelTip = tip;
+    }
+    void retryIfFailed(std::function<void()> then) override
+    {
+        if (operationOpen) {
+            waiting.push_back([this, then] { retryIfFailed(then); });
             return;
-        ++retries;
-        if (retry)
-            retry();
+        }
+        if (!SettingsReady) {
+            ++retries;
+            if (retry)
+                retry();
+        }
+        then();
+    }
+    // An operation (a fetch with its load) starts; `load` is what its end does
+    // to the settings, before what waited for it runs.
+    void openOperation() { operationOpen = true; }
+    void endOperation(const std::function<void()> &load = {})
+    {
+        operationOpen = false;
+        if (load)
+            load();
+        auto steps = std::exchange(waiting, {});
+        for (auto &step : steps)
+            step();
     }
 };
 
 // A controller on its window, over a state of its own.
 struct PlaybackRig {
     explicit PlaybackRig(MediaPlayer &A1, PlayerState initial = {})
-        : state(std::move(initial)), controller(A1, state, window.nplay, window, window)
+        : state(std::move(initial)), controller(A1, state, window, window)
     {
     }
     PlayerState state;

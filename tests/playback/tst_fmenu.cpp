@@ -1,12 +1,14 @@
-// The tray and channel menus: their items, what each item does, and the steps
-// of a channel switch in their order.
+// The tray and channel menus: their items, and what each item asks of the
+// playback controller or the main window.
 #include <QAction>
 #include <QMenu>
 #include <QtTest>
 
 #include "platform/AppPaths.h"
-#include "tests/playback/RecordingHost.h"
 #include "playback/fmenu.h"
+#include "tests/playback/PlaybackRig.h"
+#include "tests/playback/RecordingHost.h"
+#include "tests/playback/ScriptedPlayer.h"
 
 class TstFmenu : public QObject {
     Q_OBJECT
@@ -29,13 +31,23 @@ QAction *item(QMenu *menu, const QString &name)
             return a;
     return nullptr;
 }
+
+PlayerState twoChannels(const QString &current)
+{
+    PlayerState ps;
+    ps.FmStreamUrl = FmUrl;
+    ps.NetStreamUrl = NetUrl;
+    ps.CurrentStreamUrl = current;
+    return ps;
+}
 } // namespace
 
 void TstFmenu::menusHoldTheirItems()
 {
-    PlayerState ps;
-    RecordingHost host(ps);
-    fmenu f(ps, host);
+    ScriptedPlayer A1;
+    PlaybackRig rig(A1);
+    RecordingHost host;
+    fmenu f(rig.controller, host);
     QCOMPARE(f.objectName(), QStringLiteral("fmenu"));
     QVERIFY(!f.isVisible());
 
@@ -56,76 +68,96 @@ void TstFmenu::menusHoldTheirItems()
     QCOMPARE(f.menu()->objectName(), QStringLiteral("menu"));
     QCOMPARE(f.channel()->objectName(), QStringLiteral("channel"));
     QVERIFY(host.calls.isEmpty());
+    QVERIFY(A1.calls.isEmpty());
 }
 
 void TstFmenu::trayItems_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("call");
-    QTest::newRow("about") << "about" << "about";
-    QTest::newRow("stop") << "stopb" << "stop 0 0 0 0 " + NetUrl;
-    QTest::newRow("play") << "playb" << "play 0 0 0 0 " + NetUrl;
-    QTest::newRow("show") << "openb" << "show";
-    QTest::newRow("exit") << "unloadb" << "exit";
+    QTest::addColumn<bool>("playingBefore");
+    QTest::addColumn<QStringList>("windowCalls");
+    QTest::addColumn<QStringList>("playerCalls");
+    QTest::newRow("about") << "about" << false << QStringList{"about"} << QStringList{};
+    QTest::newRow("stop") << "stopb" << true << QStringList{} << QStringList{"stop"};
+    QTest::newRow("stop with nothing playing") << "stopb" << false << QStringList{} << QStringList{};
+    QTest::newRow("play") << "playb" << false << QStringList{} << QStringList{"url " + NetUrl, "play"};
+    QTest::newRow("play while playing") << "playb" << true << QStringList{} << QStringList{};
+    QTest::newRow("show") << "openb" << false << QStringList{"show"} << QStringList{};
+    QTest::newRow("exit") << "unloadb" << false << QStringList{"exit"} << QStringList{};
 }
 
 void TstFmenu::trayItems()
 {
     QFETCH(QString, name);
-    QFETCH(QString, call);
-    PlayerState ps;
-    ps.CurrentStreamUrl = NetUrl;
-    RecordingHost host(ps);
-    fmenu f(ps, host);
+    QFETCH(bool, playingBefore);
+    QFETCH(QStringList, windowCalls);
+    QFETCH(QStringList, playerCalls);
+    ScriptedPlayer A1;
+    PlaybackRig rig(A1, twoChannels(NetUrl));
+    RecordingHost host;
+    fmenu f(rig.controller, host);
+    if (playingBefore)
+        rig.controller.play();
+    A1.calls.clear();
+
     QAction *a = item(f.menu(), name);
     QVERIFY(a);
     a->trigger();
-    QCOMPARE(host.calls, QStringList{call});
-    QCOMPARE(ps.CurrentStreamUrl, NetUrl); // the tray menu never changes channel
+    QCOMPARE(host.calls, windowCalls);
+    QCOMPARE(A1.calls, playerCalls);
+    QCOMPARE(rig.state.CurrentStreamUrl, NetUrl); // the tray menu never changes channel
 }
 
 void TstFmenu::channelSwitch_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("current");   // the stream current before the switch
-    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("playingBefore");
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QStringList>("playerCalls");
 
-    const QStringList toFm = {"skins " + ResFile("tpgb1.jpg") + " " + ResFile("tpgb2.jpg"),
-                              "tip 当前频道:调频广播", "stop 0 0 0 0 " + FmUrl, "play 0 0 0 0 " + FmUrl};
-    const QStringList toNet = {"skins " + ResFile("wldt1.jpg") + " " + ResFile("wldt2.jpg"),
-                               "tip 当前频道:网络电台", "stop 0 0 0 0 " + NetUrl, "play 0 0 0 0 " + NetUrl};
-    QTest::newRow("net to FM") << "tpgb" << NetUrl << toFm;
-    QTest::newRow("FM to net") << "wldt" << FmUrl << toNet;
-    QTest::newRow("FM again restarts") << "tpgb" << FmUrl << toFm;
-    QTest::newRow("net again restarts") << "wldt" << NetUrl << toNet;
-    QTest::newRow("nothing current yet") << "tpgb" << QString() << toFm;
+    const QString fmLook = ResFile("tpgb1.jpg") + " " + ResFile("tpgb2.jpg") + " 当前频道:调频广播";
+    const QString netLook = ResFile("wldt1.jpg") + " " + ResFile("wldt2.jpg") + " 当前频道:网络电台";
+    const QStringList startFm = {"url " + FmUrl, "play"};
+    const QStringList startNet = {"url " + NetUrl, "play"};
+    QTest::newRow("net to FM") << "tpgb" << NetUrl << true << fmLook << QStringList{"stop"} + startFm;
+    QTest::newRow("FM to net") << "wldt" << FmUrl << true << netLook << QStringList{"stop"} + startNet;
+    QTest::newRow("FM again restarts") << "tpgb" << FmUrl << true << fmLook << QStringList{"stop"} + startFm;
+    QTest::newRow("net while nothing plays") << "wldt" << NetUrl << false << netLook << startNet;
+    QTest::newRow("nothing current yet") << "tpgb" << QString() << false << fmLook << startFm;
 }
 
 void TstFmenu::channelSwitch()
 {
     QFETCH(QString, name);
     QFETCH(QString, current);
-    QFETCH(QStringList, calls);
-    PlayerState ps;
-    ps.FmStreamUrl = FmUrl;
-    ps.NetStreamUrl = NetUrl;
-    ps.CurrentStreamUrl = current;
-    RecordingHost host(ps);
-    fmenu f(ps, host);
+    QFETCH(bool, playingBefore);
+    QFETCH(QString, look);
+    QFETCH(QStringList, playerCalls);
 
-    QAction *a = item(f.channel(), name);
-    QVERIFY(a);
-    a->trigger();
-    QCOMPARE(host.calls, calls);
+    // The menu item, then the public handler (a "play" notice calls
+    // wldt_Click): the same steps.
+    for (const bool viaHandler : {false, true}) {
+        ScriptedPlayer A1;
+        PlaybackRig rig(A1, twoChannels(current));
+        RecordingHost host;
+        fmenu f(rig.controller, host);
+        if (playingBefore)
+            rig.controller.play();
+        A1.calls.clear();
 
-    // The public handler (a "play" notice calls wldt_Click) takes the same steps.
-    host.calls.clear();
-    ps.CurrentStreamUrl = current;
-    if (name == QLatin1String("tpgb"))
-        f.tpgb_Click();
-    else
-        f.wldt_Click();
-    QCOMPARE(host.calls, calls);
+        if (!viaHandler)
+            item(f.channel(), name)->trigger();
+        else if (name == QLatin1String("tpgb"))
+            f.tpgb_Click();
+        else
+            f.wldt_Click();
+        QCOMPARE(rig.window.channelLook, look);
+        QCOMPARE(A1.calls, playerCalls);
+        QCOMPARE(rig.controller.nplay, qint16(1));
+        QCOMPARE(rig.state.CurrentStreamUrl, name == QLatin1String("tpgb") ? FmUrl : NetUrl);
+        QVERIFY(host.calls.isEmpty());
+    }
 }
 
 QTEST_MAIN(TstFmenu)

@@ -21,17 +21,8 @@ constexpr int StartTimeout = 10000;   // connecting, buffering and the first tit
 const QString FmTitle = QStringLiteral("调频音乐：午后时光");
 const QString NetTitle = QStringLiteral("网络电台·晨间新闻");
 
-// The main window behind the channel menu: its play requests go to the
-// controller, and its channel button only remembers its tooltip.
-struct ChannelHost : FmenuHost {
-    explicit ChannelHost(PlaybackController &c) : controller(c) {}
-    PlaybackController &controller;
-    QString channelTip;
-
-    void img_play_MouseDown(int b, int s, float x, float y) override { controller.img_play_MouseDown(b, s, x, y); }
-    void img_stop_MouseDown(int b, int s, float x, float y) override { controller.img_stop_MouseDown(b, s, x, y); }
-    void setChannelSkins(const QString &, const QString &) override {}
-    void setChannelToolTip(const QString &tip) override { channelTip = tip; }
+// The main window behind the channel menu, for what is not playback.
+struct NoWindow : FmenuHost {
     void showMainWindow() override {}
     void showAbout() override {}
     void exitProgram() override {}
@@ -99,21 +90,21 @@ void TstPlaybackStation::playAndStopRequests()
 
     // A stop request before any play request is ignored.
     c.img_stop_MouseDown(1, 0, 3, 4);
-    QCOMPARE(w.nplay, qint16(0));
+    QCOMPARE(c.nplay, qint16(0));
     QVERIFY(w.marks.isEmpty());
 
     c.img_play_MouseDown(1, 0, 3, 4);
-    QCOMPARE(w.nplay, qint16(1));
+    QCOMPARE(c.nplay, qint16(1));
     QCOMPARE(w.marks, (QStringList{"play on", "stop off"}));
     QCOMPARE(w.retries, 0);
     QCOMPARE(A1.url(), state.FmStreamUrl);
     QTRY_COMPARE_WITH_TIMEOUT(w.label6, QStringLiteral("正在播放"), StartTimeout);
     // Playing is reported as the sound starts, and once more when the
-    // station's first title arrives a moment later: the line then names it.
+    // station's first title arrives a moment later: the line then names it
+    // (for 3.5 s, on a loaded machine perhaps less: the title is what counts).
     QVERIFY(w.label5.startsWith(QStringLiteral("标题：")));
     QCOMPARE(w.label5, state.MediaTitle);
-    QTRY_COMPARE_WITH_TIMEOUT(w.label5, QStringLiteral("标题：") + FmTitle, StartTimeout);
-    QCOMPARE(state.MediaTitle, QStringLiteral("标题：") + FmTitle);
+    QTRY_COMPARE_WITH_TIMEOUT(state.MediaTitle, QStringLiteral("标题：") + FmTitle, StartTimeout);
     // The Chinese title itself does come through the player intact.
     QTRY_COMPARE_WITH_TIMEOUT(A1.getItemInfo(QStringLiteral("Title")).value_or(QString()), FmTitle,
                               StartTimeout);
@@ -135,7 +126,7 @@ void TstPlaybackStation::playAndStopRequests()
     QCOMPARE(w.label6, QStringLiteral("正在播放"));
 
     c.img_stop_MouseDown(0, 0, 0, 0);
-    QCOMPARE(w.nplay, qint16(0));
+    QCOMPARE(c.nplay, qint16(0));
     QCOMPARE(w.marks.mid(2), (QStringList{"stop on", "play off"}));
     QTRY_COMPARE_WITH_TIMEOUT(w.label6, QStringLiteral("停止"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::FmMount), 0, 5000);
@@ -143,7 +134,7 @@ void TstPlaybackStation::playAndStopRequests()
 
     c.img_stop_MouseDown(0, 0, 0, 0);
     QCOMPARE(w.marks.size(), 4);
-    QCOMPARE(w.nplay, qint16(0));
+    QCOMPARE(c.nplay, qint16(0));
 }
 
 void TstPlaybackStation::settingsFetchedBeforePlaying()
@@ -183,19 +174,19 @@ void TstPlaybackStation::channelSwitchMovesTheListener()
     PlayerState &state = rig.state;
     PlaybackController &c = rig.controller;
     state.CurrentStreamUrl = state.NetStreamUrl;
-    ChannelHost host(c);
-    fmenu menus(state, host);
+    NoWindow host;
+    fmenu menus(c, host);
 
     // FM chosen while nothing plays: it starts.
     menus.tpgb_Click();
-    QCOMPARE(host.channelTip, QStringLiteral("当前频道:调频广播"));
+    QCOMPARE(w.channelTip, QStringLiteral("当前频道:调频广播"));
     QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::FmMount), 1, StartTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(w.label6, QStringLiteral("正在播放"), StartTimeout);
 
     // Net radio chosen while FM plays: the listener moves.
     menus.wldt_Click();
-    QCOMPARE(host.channelTip, QStringLiteral("当前频道:网络电台"));
-    QCOMPARE(w.nplay, qint16(1));
+    QCOMPARE(w.channelTip, QStringLiteral("当前频道:网络电台"));
+    QCOMPARE(c.nplay, qint16(1));
     QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::NetMount), 1, StartTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::FmMount), 0, StartTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(A1.getItemInfo(QStringLiteral("Title")).value_or(QString()), NetTitle,

@@ -68,7 +68,7 @@ void TstPlaybackStatus::everyStateNumber()
     QCOMPARE(rig.controller.Timer4()->isActive(), playing);
     QCOMPARE(rig.state.MediaTitle, playing ? QStringLiteral("标题：晨间新闻") : QString());
     QCOMPARE(rig.window.label5, playing ? QStringLiteral("标题：晨间新闻") : QStringLiteral("Init..ok"));
-    QCOMPARE(rig.window.nplay, qint16(0)); // the player's own changes never touch the request flag
+    QCOMPARE(rig.controller.nplay, qint16(0)); // the player's own changes never touch the request flag
 }
 
 void TstPlaybackStatus::unreadableTitleKeepsThePreviousOne_data()

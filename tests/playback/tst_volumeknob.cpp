@@ -75,6 +75,11 @@ void TstVolumeKnob::knobLeftForLevel_data()
     QTest::newRow("0.41 lies nearer 42 than 39") << 0.41 << 291;
     QTest::newRow("below silent") << -0.3 << 276;
     QTest::newRow("above full") << 7.0 << 312;
+    // Huge values once lost the knob's differences in their own rounding.
+    QTest::newRow("1e15") << 1e15 << 312;
+    QTest::newRow("1e17") << 1e17 << 312;
+    QTest::newRow("largest double") << 1.7976931348623157e308 << 312;
+    QTest::newRow("infinity") << qInf() << 312;
     QTest::newRow("not a number") << qQNaN() << 276;
 }
 

@@ -1,9 +1,9 @@
 // The weekly programme table: reading it from the settings copy, and the
 // check at each clock tick that announces a programme once when it goes on air.
 #include "schedule/Schedule.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"
 
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,15 +42,6 @@ QString Describe(const ScheduleEntry &e)
         .arg(e.Week)
         .arg(e.StartTime.time().toString(QStringLiteral("HH:mm:ss")),
              e.EndTime.time().toString(QStringLiteral("HH:mm:ss")), e.ProgrammeName, e.Presenter);
-}
-
-// A settings copy whose section nb holds the given lines, CR LF line ends.
-QByteArray SettingsWithSchedule(const QList<QByteArray> &nbLines)
-{
-    QByteArray s = "[config]\r\nmmswl=mms://stream.example.com/net\r\n[nb]\r\n";
-    for (const QByteArray &line : nbLines)
-        s += line + "\r\n";
-    return s;
 }
 
 } // namespace
@@ -102,42 +93,34 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<int>("questions");
 
-        const QByteArray gbkName = QStringEncoder("GB18030").encode(QStringLiteral("晨间音乐"));
-        const QByteArray gbkHost = QStringEncoder("GB18030").encode(QStringLiteral("小李"));
-
+        using testsupport::SettingsText;
+        // Programme i of the built table: weekday i mod 7, (i + 7):00:00 to (i + 7):30:00.
         QTest::newRow("two programmes")
-            << SettingsWithSchedule({"num=2", "n1name=" + gbkName, "n1nj=" + gbkHost, "n1starttime=08:00:00",
-                                     "n1endtime=10:00", "n1week=1", "n2name=Evening Talk", "n2nj=B",
-                                     "n2starttime=20:00:00", "n2endtime=21:30:00", "n2week=5"})
+            << SettingsText().withProgrammes(2).with("n1name", "晨间音乐").with("n1nj", "小李").with("n1endtime", "10:00").bytes()
             << 2 << true
             << QStringList{QStringLiteral("1|08:00:00|10:00:00|晨间音乐|小李"),
-                           QStringLiteral("5|20:00:00|21:30:00|Evening Talk|B")}
+                           QStringLiteral("2|09:00:00|09:30:00|节目2|主持人2")}
             << 0;
         QTest::newRow("start with a date part")
-            << SettingsWithSchedule({"num=1", "n1name=A", "n1nj=B", "n1starttime=2008-01-05 20:00:00",
-                                     "n1endtime=2008/1/5 21:00:00", "n1week=6"})
-            << 1 << true << QStringList{QStringLiteral("6|20:00:00|21:00:00|A|B")} << 0;
+            << SettingsText().withProgrammes(1).with("n1starttime", "2008-01-05 20:00:00")
+                   .with("n1endtime", "2008/1/5 21:00:00").with("n1week", "6").bytes()
+            << 1 << true << QStringList{QStringLiteral("6|20:00:00|21:00:00|节目1|主持人1")} << 0;
         QTest::newRow("bad time ends the load, table keeps its size")
-            << SettingsWithSchedule({"num=3", "n1name=A", "n1nj=B", "n1starttime=08:00:00", "n1endtime=09:00:00",
-                                     "n1week=1", "n2name=C", "n2nj=D", "n2starttime=25:99", "n2endtime=09:00:00",
-                                     "n2week=2", "n3name=E", "n3nj=F", "n3starttime=08:00:00",
-                                     "n3endtime=09:00:00", "n3week=3"})
+            << SettingsText().withProgrammes(3).with("n2starttime", "25:99").bytes()
             << 3 << false
-            << QStringList{QStringLiteral("1|08:00:00|09:00:00|A|B"), QStringLiteral("0|00:00:00|00:00:00|C|D"),
-                           QStringLiteral("0|00:00:00|00:00:00||")}
+            << QStringList{QStringLiteral("1|08:00:00|08:30:00|节目1|主持人1"),
+                           QStringLiteral("0|00:00:00|00:00:00|节目2|主持人2"), QStringLiteral("0|00:00:00|00:00:00||")}
             << 0;
         QTest::newRow("bad week keeps the times read before it")
-            << SettingsWithSchedule({"num=1", "n1name=A", "n1nj=B", "n1starttime=08:00:00", "n1endtime=09:00:00",
-                                     "n1week=Monday"})
-            << 1 << false << QStringList{QStringLiteral("0|08:00:00|09:00:00|A|B")} << 0;
+            << SettingsText().withProgrammes(1).with("n1week", "Monday").bytes()
+            << 1 << false << QStringList{QStringLiteral("0|08:00:00|08:30:00|节目1|主持人1")} << 0;
         QTest::newRow("fewer programmes than num: missing keys are asked about, then the load ends")
-            << SettingsWithSchedule({"num=2", "n1name=A", "n1nj=B", "n1starttime=08:00:00", "n1endtime=09:00:00",
-                                     "n1week=1"})
+            << SettingsText().withProgrammes(1).with("num", "2").bytes()
             << 2 << false
-            << QStringList{QStringLiteral("1|08:00:00|09:00:00|A|B"), QStringLiteral("0|00:00:00|00:00:00||")}
+            << QStringList{QStringLiteral("1|08:00:00|08:30:00|节目1|主持人1"), QStringLiteral("0|00:00:00|00:00:00||")}
             << 3; // name, nj, starttime
-        QTest::newRow("count 0") << SettingsWithSchedule({"num=0"}) << 0 << true << QStringList{} << 0;
-        QTest::newRow("negative count") << SettingsWithSchedule({"num=-1"}) << -1 << true << QStringList{} << 0;
+        QTest::newRow("count 0") << SettingsText().bytes() << 0 << true << QStringList{} << 0;
+        QTest::newRow("negative count") << SettingsText().with("num", "-1").bytes() << -1 << true << QStringList{} << 0;
     }
 
     void loadSchedule()

@@ -29,8 +29,9 @@ int main(int argc, char **argv)
     RemoteSettings settings(state, downloader, console, QString::fromLocal8Bit(argv[1]),
                             QString::fromLocal8Bit(argv[2]));
     settings.setBounds(std::chrono::minutes(5), std::chrono::minutes(5)); // killed long before
-    const RemoteSettings::Hold hold(settings);
-    settings.fetchAtStart(hold);
-    std::fflush(stdout);
-    return settings.SettingsReady ? 0 : 1;
+    settings.start([&] {
+        std::fflush(stdout);
+        app.exit(settings.SettingsReady ? 0 : 1);
+    });
+    return app.exec();
 }

@@ -4,13 +4,14 @@
 #include "platform/CurlDownloader.h"
 #include "settings/Downloadini.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TransferWait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 using Reply = LoopbackHttpServer::Reply;
@@ -24,14 +25,11 @@ class TstDownloadini : public QObject {
     const QByteArray oldCopy_ = settingsText("http://old.example.com/");
     const QByteArray newCopy_ = settingsText("http://new.example.com/");
 
-    // A whole settings file as the station writes it: CR LF, every key the
-    // load reads, empty text values where the station leaves them empty.
-    static QByteArray settingsText(const QByteArray &guide)
+    // A whole settings file as the station writes it, with one programme
+    // whose name (早安) gives the GBK bytes a row spoils.
+    static QByteArray settingsText(const char *guide)
     {
-        return "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\nurl=" + guide
-             + "\r\ninivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\nnoticeurl=\r\n"
-               "noticedate=2026-12-01\r\n[nb]\r\nnum=1\r\nn1name=\xd4\xe7\xb0\xb2\r\nn1nj=A\r\n"
-               "n1starttime=08:00:00\r\nn1endtime=10:00:00\r\nn1week=1\r\n";
+        return testsupport::SettingsText().with("url", guide).withProgrammes(1).with("n1name", "早安").bytes();
     }
 
     QString target() const { return dir_.filePath(QStringLiteral("settingLumo.kk")); }
@@ -148,14 +146,12 @@ void TstDownloadini::fetch()
     writeOld();
     CurlDownloader d;
     d.setTimeouts(1000ms, 1000ms);
-    QStringList status;
 
     QElapsedTimer t;
     t.start();
-    QCOMPARE(Downloadini(d, url, target(), [&](const QString &s) { status << s; }), ok);
+    QCOMPARE(WaitForTransfer(FetchSettingsFile(d, url, target())), std::optional<bool>(ok));
     QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
 
-    QCOMPARE(status, QStringList{ok ? QStringLiteral("Init..ok") : QStringLiteral("配置文件下载失败")});
     QCOMPARE(contents(target()), ok ? newCopy_ : oldCopy_);
     // No temporary file is left behind, whatever happened.
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settingLumo.kk")});
@@ -169,8 +165,8 @@ void TstDownloadini::everyRequestBypassesCaches()
     const int before = server_.requestCount("/settingLumo.txt");
     CurlDownloader d;
     d.evict(server_.url(QStringLiteral("/settingLumo.txt")));
-    QVERIFY(d.download(server_.url(QStringLiteral("/settingLumo.txt")), target()));
-    QVERIFY(d.download(server_.url(QStringLiteral("/settingLumo.txt")), target()));
+    QCOMPARE(DownloadAndWait(d, server_.url(QStringLiteral("/settingLumo.txt")), target()), true);
+    QCOMPARE(DownloadAndWait(d, server_.url(QStringLiteral("/settingLumo.txt")), target()), true);
     QCOMPARE(server_.requestCount("/settingLumo.txt"), before + 2);
     const auto requests = server_.requests();
     for (const auto &r : requests) {
@@ -183,29 +179,24 @@ void TstDownloadini::createsMissingFolder()
 {
     const QString file = dir_.filePath(QStringLiteral("a/b/settingLumo.kk"));
     CurlDownloader d;
-    QVERIFY(d.download(server_.url(QStringLiteral("/settingLumo.txt")), file));
+    QCOMPARE(DownloadAndWait(d, server_.url(QStringLiteral("/settingLumo.txt")), file), true);
     QCOMPARE(contents(file), newCopy_);
 }
 
-// The program quitting during a download: the transfer ends as a failure long
-// before its bound, and the copy stays as it was.
+// The program quitting during a download: the transfer ends at once, long
+// before its bound, reports nothing, and the copy stays as it was.
 void TstDownloadini::cancelEndsTransfer()
 {
     writeOld();
     const int before = server_.requestCount("/silent");
-    std::atomic<bool> cancel{false};
     Downloader::Options options;
     options.bound = std::chrono::minutes(5); // the test's own time-out comes first
-    options.cancel = &cancel;
-    bool ok = true;
     CurlDownloader d;
-    const std::unique_ptr<QThread> worker(QThread::create(
-        [&] { ok = d.download(server_.url(QStringLiteral("/silent")), target(), options); }));
-    worker->start();
+    std::unique_ptr<Transfer> transfer = d.start(server_.url(QStringLiteral("/silent")), target(), options);
+    QSignalSpy ended(transfer.get(), &Transfer::finished);
     QTRY_VERIFY_WITH_TIMEOUT(server_.requestCount("/silent") > before, 20000);
-    cancel = true;
-    QVERIFY(worker->wait(QDeadlineTimer(60000)));
-    QVERIFY(!ok);
+    transfer.reset();
+    QCOMPARE(ended.count(), 0);
     QCOMPARE(contents(target()), oldCopy_);
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settingLumo.kk")});
 }

@@ -4,6 +4,7 @@
 #include "settings/LoadSettings.h"
 #include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/SettingsText.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -11,32 +12,6 @@
 namespace {
 
 const QDate Today(2008, 1, 5);
-
-// The keys of a settings file in the server's order; a value of nullptr
-// leaves the line out.
-using Values = QList<QPair<QByteArray, QByteArray>>;
-
-Values standardValues()
-{
-    return {{"mmstp", "mms://stream.example.com/fm"},
-            {"mmswl", "mms://stream.example.com/net"},
-            {"url", "http://guide.example.com/index.htm"},
-            {"inivol", "50"},
-            {"softvol", "1"},
-            {"softdownurl", "http://download.example.com/player-setup.exe"},
-            {"notice", "Special programme tonight at eight"},
-            {"noticeurl", "http://guide.example.com/notice.htm"},
-            {"noticedate", "2008-01-05"},
-            {"num", "2"}};
-}
-
-Values with(Values v, const QByteArray &key, const QByteArray &value)
-{
-    for (auto &kv : v)
-        if (kv.first == key)
-            kv.second = value;
-    return v;
-}
 
 // A state that has been through an earlier load: every field the load writes
 // holds a value that no test file has.
@@ -96,24 +71,14 @@ struct Recorder final : SettingsHooks {
 
 } // namespace
 
+using testsupport::SettingsText;
+
 class TstLoadSettings : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
     QString file() const { return dir_.filePath(QStringLiteral("settingLumo.kk")); }
-    void write(const Values &values)
-    {
-        QByteArray text = "[config]\r\n";
-        for (const auto &kv : values) {
-            if (kv.first == "num")
-                text += "[nb]\r\n";
-            if (!kv.second.isNull())
-                text += kv.first + '=' + kv.second + "\r\n";
-        }
-        QFile f(file());
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-    }
+    void write(const SettingsText &text) { QVERIFY(text.writeTo(file())); }
 
 private slots:
     void everyKeyStored();
@@ -132,7 +97,7 @@ private slots:
 
 void TstLoadSettings::everyKeyStored()
 {
-    write(with(standardValues(), "notice", "")); // no notice: this test is about the fields
+    write(SettingsText().withProgrammes(2).with("notice", "")); // no notice: this test is about the fields
     PlayerState s = previousState(file());
     s.CurrentStreamUrl = QStringLiteral("mms://stream.example.com/fm"); // the user chose FM
     Recorder r;
@@ -174,9 +139,8 @@ void TstLoadSettings::failedConversionStopsTheLoad()
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, value);
     QFETCH(int, fieldAsked);
-    Values values = with(standardValues(), "softvol", "2"); // would offer an update
-    values = with(values, key, value);
-    write(values);
+    SettingsText text = SettingsText().with("softvol", "2"); // would offer an update
+    write(value.isNull() ? text.without(key) : text.withBytes(key, value));
     PlayerState s = previousState(file());
     const PlayerState before = s;
     Recorder r;
@@ -194,7 +158,7 @@ void TstLoadSettings::failedConversionStopsTheLoad()
     QCOMPARE(s.GuidePageUrl, QStringLiteral("http://guide.example.com/index.htm"));
     QCOMPARE(s.InitialVolume, failed > 0 ? qint16(50) : before.InitialVolume);
     QCOMPARE(s.LatestVersion, failed > 1 ? qint16(2) : before.LatestVersion);
-    QCOMPARE(s.NoticeText, failed > 1 ? QStringLiteral("Special programme tonight at eight") : before.NoticeText);
+    QCOMPARE(s.NoticeText, failed > 1 ? QStringLiteral("今晚八点特别节目") : before.NoticeText);
     QCOMPARE(s.NoticeUrl, failed > 1 ? QStringLiteral("http://guide.example.com/notice.htm") : before.NoticeUrl);
     QCOMPARE(s.NoticeDate, failed > 2 ? QDateTime(Today, QTime(0, 0)) : before.NoticeDate);
     QCOMPARE(s.ScheduleCount, before.ScheduleCount);
@@ -241,7 +205,7 @@ void TstLoadSettings::updateOffer()
     QFETCH(bool, answer);
     QFETCH(int, asked);
     QFETCH(QStringList, opened);
-    write(with(with(standardValues(), "softvol", softvol), "softdownurl", downloadUrl));
+    write(SettingsText().withBytes("softvol", softvol).withBytes("softdownurl", downloadUrl));
     PlayerState s = previousState(file());
     Recorder r;
     r.state = &s;
@@ -253,7 +217,7 @@ void TstLoadSettings::updateOffer()
 
 void TstLoadSettings::updateOfferedAtEveryLoad()
 {
-    write(with(standardValues(), "softvol", "2"));
+    write(SettingsText().with("softvol", "2"));
     PlayerState s = previousState(file());
     Recorder r;
     r.state = &s;
@@ -293,7 +257,7 @@ void TstLoadSettings::noticeOfTheDay()
     QFETCH(QByteArray, noticedate);
     QFETCH(QString, lastNotice);
     QFETCH(bool, shown);
-    write(with(with(standardValues(), "notice", notice), "noticedate", noticedate));
+    write(SettingsText().withBytes("notice", notice).withBytes("noticedate", noticedate));
     PlayerState s = previousState(file());
     s.LastNoticeText = lastNotice;
     s.PopupAction = QStringLiteral("play");
@@ -317,14 +281,14 @@ void TstLoadSettings::noticeShownOncePerText()
     Recorder r;
     r.state = &s;
     // Hourly reloads on the notice's date: once per text.
-    write(with(standardValues(), "notice", "First"));
+    write(SettingsText().with("notice", "First"));
     LoadSettings(s, r);
     s.NoticeShowing = false; // the pop-up closed
     LoadSettings(s, r);
-    write(with(standardValues(), "notice", "Second"));
+    write(SettingsText().with("notice", "Second"));
     LoadSettings(s, r);
     LoadSettings(s, r);
-    write(with(standardValues(), "notice", "First"));
+    write(SettingsText().with("notice", "First"));
     LoadSettings(s, r);
     QCOMPARE(r.notices, (QStringList{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("First")}));
 }
@@ -347,7 +311,7 @@ void TstLoadSettings::scheduleCountAndResult()
     QFETCH(bool, scheduleResult);
     QFETCH(qint16, count);
     QFETCH(bool, result);
-    write(with(standardValues(), "num", num));
+    write(SettingsText().withBytes("num", num));
     PlayerState s = previousState(file());
     Recorder r;
     r.state = &s;

@@ -2,6 +2,7 @@
 // with a scripted person answering the missing-field question.
 #include "settings/ReadSetting.h"
 #include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -36,8 +37,8 @@ private slots:
     void questionThroughMessageBoxes();
     void oneReaderForManyKeys_data();
     void oneReaderForManyKeys();
-    void fileReplacedUnderTheQuestion_data();
-    void fileReplacedUnderTheQuestion();
+    void oneCopyPerLoad_data();
+    void oneCopyPerLoad();
 };
 
 void TstReadSetting::lookup_data()
@@ -49,79 +50,82 @@ void TstReadSetting::lookup_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("asked");
     QTest::addColumn<QString>("status"); // what the status line got; empty: untouched
+    QTest::addColumn<SettingMissing>("missing"); // what the reader tells its caller was missing
 
     const Answers abort{MsgAnswer::Abort};
     const QString none;
+    const auto found = SettingMissing::Nothing, noKey = SettingMissing::Key, noSection = SettingMissing::Section,
+               cutHeader = SettingMissing::Header;
 
     // Whole keys, compared exactly; only the first "=" separates.
     QTest::newRow("plain key") << "basic.kk" << "config" << "url" << abort
-                               << "http://guide.example.com/index.htm" << 0 << none;
-    QTest::newRow("upper-case key is another key") << "basic.kk" << "config" << "URL" << abort << "upper" << 0 << none;
-    QTest::newRow("prefix key urlx is another key") << "basic.kk" << "config" << "urlx" << abort << "prefix" << 0 << none;
+                               << "http://guide.example.com/index.htm" << 0 << none << found;
+    QTest::newRow("upper-case key is another key") << "basic.kk" << "config" << "URL" << abort << "upper" << 0 << none << found;
+    QTest::newRow("prefix key urlx is another key") << "basic.kk" << "config" << "urlx" << abort << "prefix" << 0 << none << found;
     QTest::newRow("value with further =") << "basic.kk" << "config" << "q" << abort
-                                          << "mms://stream.example.com/a?b=1&c=2" << 0 << none;
-    QTest::newRow("duplicate key: first wins") << "basic.kk" << "config" << "dup" << abort << "first" << 0 << none;
-    QTest::newRow("empty value is no failure") << "basic.kk" << "config" << "empty" << abort << "" << 0 << none;
-    QTest::newRow("url = x: key is 'spaced '") << "basic.kk" << "config" << "spaced" << abort << "" << 1 << none;
-    QTest::newRow("url = x: value keeps its blank") << "basic.kk" << "config" << "spaced " << abort << " x" << 0 << none;
-    QTest::newRow("url= x: leading blank kept") << "basic.kk" << "config" << "lead" << abort << " x" << 0 << none;
+                                          << "mms://stream.example.com/a?b=1&c=2" << 0 << none << found;
+    QTest::newRow("duplicate key: first wins") << "basic.kk" << "config" << "dup" << abort << "first" << 0 << none << found;
+    QTest::newRow("empty value is no failure") << "basic.kk" << "config" << "empty" << abort << "" << 0 << none << found;
+    QTest::newRow("url = x: key is 'spaced '") << "basic.kk" << "config" << "spaced" << abort << "" << 1 << none << noKey;
+    QTest::newRow("url = x: value keeps its blank") << "basic.kk" << "config" << "spaced " << abort << " x" << 0 << none << found;
+    QTest::newRow("url= x: leading blank kept") << "basic.kk" << "config" << "lead" << abort << " x" << 0 << none << found;
 
     // Sections: the search runs on past the wanted one, never back.
-    QTest::newRow("key in a later section") << "basic.kk" << "config" << "onlynb" << abort << "later" << 0 << none;
-    QTest::newRow("key in an earlier section") << "basic.kk" << "config" << "early" << abort << "" << 1 << none;
-    QTest::newRow("key before the wanted section") << "basic.kk" << "nb" << "url" << abort << "" << 1 << none;
-    QTest::newRow("first key under the first header") << "basic.kk" << "head" << "early" << abort << "before" << 0 << none;
-    QTest::newRow("second section") << "basic.kk" << "nb" << "num" << abort << "2" << 0 << none;
-    QTest::newRow("section names are case-sensitive") << "basic.kk" << "Config" << "url" << abort << "" << 1 << none;
-    QTest::newRow("section missing") << "basic.kk" << "nosuch" << "url" << abort << "" << 1 << none;
+    QTest::newRow("key in a later section") << "basic.kk" << "config" << "onlynb" << abort << "later" << 0 << none << found;
+    QTest::newRow("key in an earlier section") << "basic.kk" << "config" << "early" << abort << "" << 1 << none << noKey;
+    QTest::newRow("key before the wanted section") << "basic.kk" << "nb" << "url" << abort << "" << 1 << none << noKey;
+    QTest::newRow("first key under the first header") << "basic.kk" << "head" << "early" << abort << "before" << 0 << none << found;
+    QTest::newRow("second section") << "basic.kk" << "nb" << "num" << abort << "2" << 0 << none << found;
+    QTest::newRow("section names are case-sensitive") << "basic.kk" << "Config" << "url" << abort << "" << 1 << none << noSection;
+    QTest::newRow("section missing") << "basic.kk" << "nosuch" << "url" << abort << "" << 1 << none << noSection;
 
     // The question: Abort ends it, Retry and Ignore bring it back at the end of the file.
     QTest::newRow("missing key, Retry then Abort") << "basic.kk" << "config" << "nokey"
-                                                   << Answers{MsgAnswer::Retry, MsgAnswer::Abort} << "" << 2 << none;
+                                                   << Answers{MsgAnswer::Retry, MsgAnswer::Abort} << "" << 2 << none << noKey;
     QTest::newRow("missing key, Ignore then Abort") << "basic.kk" << "config" << "nokey"
                                                     << Answers{MsgAnswer::Ignore, MsgAnswer::Ignore, MsgAnswer::Abort}
-                                                    << "" << 3 << none;
+                                                    << "" << 3 << none << noKey;
 
     // A blank or tab after "]" leaves the LF in front of the first key.
-    QTest::newRow("blank after ]: first key lost") << "blank_after_bracket.kk" << "config" << "mmstp" << abort << "" << 1 << none;
-    QTest::newRow("blank after ]: second key found") << "blank_after_bracket.kk" << "config" << "url" << abort << "b" << 0 << none;
-    QTest::newRow("tab after ]: first key lost") << "tab_after_bracket.kk" << "config" << "mmstp" << abort << "" << 1 << none;
-    QTest::newRow("blank line before key") << "blank_line.kk" << "config" << "url" << abort << "" << 1 << none;
-    QTest::newRow("key after the blank line's key") << "blank_line.kk" << "config" << "softvol" << abort << "1" << 0 << none;
-    QTest::newRow("key before the blank line") << "blank_line.kk" << "config" << "mmstp" << abort << "a" << 0 << none;
+    QTest::newRow("blank after ]: first key lost") << "blank_after_bracket.kk" << "config" << "mmstp" << abort << "" << 1 << none << noKey;
+    QTest::newRow("blank after ]: second key found") << "blank_after_bracket.kk" << "config" << "url" << abort << "b" << 0 << none << found;
+    QTest::newRow("tab after ]: first key lost") << "tab_after_bracket.kk" << "config" << "mmstp" << abort << "" << 1 << none << noKey;
+    QTest::newRow("blank line before key") << "blank_line.kk" << "config" << "url" << abort << "" << 1 << none << noKey;
+    QTest::newRow("key after the blank line's key") << "blank_line.kk" << "config" << "softvol" << abort << "1" << 0 << none << found;
+    QTest::newRow("key before the blank line") << "blank_line.kk" << "config" << "mmstp" << abort << "a" << 0 << none << found;
 
     // Line ends.
-    QTest::newRow("last line without CR LF") << "no_final_crlf.kk" << "config" << "url" << abort << "http://x" << 0 << none;
-    QTest::newRow("CR alone ends a value") << "cr_only.kk" << "config" << "url" << abort << "b" << 0 << none;
-    QTest::newRow("CR alone, last value") << "cr_only.kk" << "config" << "softvol" << abort << "1" << 0 << none;
-    QTest::newRow("LF-only file: first key lost") << "lf_only.kk" << "config" << "mmstp" << abort << "" << 1 << none;
-    QTest::newRow("LF-only file: later key lost") << "lf_only.kk" << "config" << "url" << abort << "" << 1 << none;
+    QTest::newRow("last line without CR LF") << "no_final_crlf.kk" << "config" << "url" << abort << "http://x" << 0 << none << found;
+    QTest::newRow("CR alone ends a value") << "cr_only.kk" << "config" << "url" << abort << "b" << 0 << none << found;
+    QTest::newRow("CR alone, last value") << "cr_only.kk" << "config" << "softvol" << abort << "1" << 0 << none << found;
+    QTest::newRow("LF-only file: first key lost") << "lf_only.kk" << "config" << "mmstp" << abort << "" << 1 << none << noKey;
+    QTest::newRow("LF-only file: later key lost") << "lf_only.kk" << "config" << "url" << abort << "" << 1 << none << noKey;
     QTest::newRow("LF-only file: LF is part of a value")
-        << "lf_only.kk" << "config" << "mstp" << abort << "a\nurl=b\nsoftvol=1\n" << 0 << none;
+        << "lf_only.kk" << "config" << "mstp" << abort << "a\nurl=b\nsoftvol=1\n" << 0 << none << found;
 
     // The end of the file in the middle of a lookup.
-    QTest::newRow("empty file") << "empty.kk" << "config" << "url" << abort << "" << 1 << none;
+    QTest::newRow("empty file") << "empty.kk" << "config" << "url" << abort << "" << 1 << none << noSection;
     QTest::newRow("empty file, Retry then Abort") << "empty.kk" << "config" << "url"
                                                   << Answers{MsgAnswer::Retry, MsgAnswer::Retry, MsgAnswer::Abort}
-                                                  << "" << 3 << none;
-    QTest::newRow("= last in file, Abort") << "eq_last.kk" << "config" << "url" << abort << "" << 1 << none;
+                                                  << "" << 3 << none << noSection;
+    QTest::newRow("= last in file, Abort") << "eq_last.kk" << "config" << "url" << abort << "" << 1 << none << noKey;
     QTest::newRow("= last in file, Retry then Abort") << "eq_last.kk" << "config" << "url"
-                                                      << Answers{MsgAnswer::Retry, MsgAnswer::Abort} << "" << 2 << none;
+                                                      << Answers{MsgAnswer::Retry, MsgAnswer::Abort} << "" << 2 << none << noKey;
     QTest::newRow("= last in file, Ignore: last skipped value")
-        << "eq_last.kk" << "config" << "url" << Answers{MsgAnswer::Ignore} << "a" << 1 << none;
+        << "eq_last.kk" << "config" << "url" << Answers{MsgAnswer::Ignore} << "a" << 1 << none << noKey;
     QTest::newRow("= last in file, Ignore, nothing skipped")
-        << "eq_last_first.kk" << "config" << "url" << Answers{MsgAnswer::Ignore} << "" << 1 << none;
+        << "eq_last_first.kk" << "config" << "url" << Answers{MsgAnswer::Ignore} << "" << 1 << none << noKey;
     QTest::newRow("header without its line end") << "short_header.kk" << "config" << "url" << abort
-                                                 << "" << 0 << QStringLiteral("配置文件节点未找到");
+                                                 << "" << 0 << QStringLiteral("配置文件节点未找到") << cutHeader;
 
     // Code page 936 text.
-    QTest::newRow("GBK value") << "gbk.kk" << "config" << "notice" << abort << QStringLiteral("今晚八点特别节目") << 0 << none;
+    QTest::newRow("GBK value") << "gbk.kk" << "config" << "notice" << abort << QStringLiteral("今晚八点特别节目") << 0 << none << found;
     QTest::newRow("GBK section, one character per double byte")
-        << "gbk.kk" << QStringLiteral("节目") << "n1name" << abort << QStringLiteral("早间音乐") << 0 << none;
+        << "gbk.kk" << QStringLiteral("节目") << "n1name" << abort << QStringLiteral("早间音乐") << 0 << none << found;
     QTest::newRow("GBK key in section") << "gbk.kk" << QStringLiteral("节目") << "n1nj" << abort
-                                        << QStringLiteral("主持人甲") << 0 << none;
+                                        << QStringLiteral("主持人甲") << 0 << none << found;
     QTest::newRow("invalid byte becomes a replacement") << "gbk.kk" << "config" << "bad" << abort
-                                                        << QStringLiteral("a\uFFFDb") << 0 << none;
+                                                        << QStringLiteral("a\uFFFDb") << 0 << none << found;
 }
 
 void TstReadSetting::lookup()
@@ -133,6 +137,7 @@ void TstReadSetting::lookup()
     QFETCH(QString, expected);
     QFETCH(int, asked);
     QFETCH(QString, status);
+    QFETCH(SettingMissing, missing);
 
     int askedCount = 0;
     Channels io([&] {
@@ -143,8 +148,9 @@ void TstReadSetting::lookup()
         return answers.at(askedCount - 1);
     });
 
-    const QString value = ReadSetting(fixture(file), section, key, io);
-    QCOMPARE(value, expected);
+    const SettingLookup got = SettingsReader(fixture(file), io).lookup(section, key);
+    QCOMPARE(got.value, expected);
+    QCOMPARE(got.missing, missing);
     QCOMPARE(askedCount, asked);
     QCOMPARE(io.statuses, status.isEmpty() ? QStringList() : QStringList{status});
 }
@@ -163,6 +169,10 @@ void TstReadSetting::unreadableFile()
     Channels io([&] { ++askedCount; return MsgAnswer::Abort; });
     QCOMPARE(ReadSetting(path, QStringLiteral("config"), QStringLiteral("url"), io), QString());
     QCOMPARE(io.statuses, QStringList{QStringLiteral("配置文件节点未找到")});
+    QCOMPARE(askedCount, 0);
+    const SettingLookup got = SettingsReader(path, io).lookup(QStringLiteral("config"), QStringLiteral("url"));
+    QCOMPARE(got.missing, SettingMissing::File);
+    QCOMPARE(got.value, QString());
     QCOMPARE(askedCount, 0);
 }
 
@@ -232,47 +242,52 @@ void TstReadSetting::oneReaderForManyKeys()
     QCOMPARE(askedCount, asked);
 }
 
-// Events run under the missing-field question, and a download that finishes
-// meanwhile replaces the file: the keys read after the question come from the
-// new file, while a Retry of the question itself still meets the end of the
-// copy it was scanning.
-void TstReadSetting::fileReplacedUnderTheQuestion_data()
+// A load reads one copy of the file from its first key to its last, the
+// programme table's reader included, even when the file changes meanwhile
+// (the download replaces it only between loads, but events run under the
+// question); the next load reads the file anew.
+void TstReadSetting::oneCopyPerLoad_data()
 {
     QTest::addColumn<Answers>("answers");
-    QTest::addColumn<QString>("missing"); // what the question's lookup gives
     QTest::addColumn<int>("asked");
 
-    QTest::newRow("Abort") << Answers{MsgAnswer::Abort} << "" << 1;
-    QTest::newRow("Retry sees the old end, then Abort") << Answers{MsgAnswer::Retry, MsgAnswer::Abort} << "" << 2;
+    QTest::newRow("Abort") << Answers{MsgAnswer::Abort} << 1;
+    QTest::newRow("Retry, then Abort") << Answers{MsgAnswer::Retry, MsgAnswer::Abort} << 2;
 }
 
-void TstReadSetting::fileReplacedUnderTheQuestion()
+void TstReadSetting::oneCopyPerLoad()
 {
     QFETCH(Answers, answers);
-    QFETCH(QString, missing);
     QFETCH(int, asked);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settingLumo.kk"));
-    const auto write = [&](const QByteArray &bytes) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(bytes), bytes.size());
-    };
-    write("[config]\r\nurl=http://old.example.com/\r\n");
+    const QString other = dir.filePath(QStringLiteral("other.kk"));
+    using testsupport::SettingsText;
+    QVERIFY(SettingsText().with("url", "http://old.example.com/").without("notice").writeTo(path));
+    QVERIFY(SettingsText().with("url", "http://other.example.com/").writeTo(other));
+    const QString config = QStringLiteral("config"), url = QStringLiteral("url"), notice = QStringLiteral("notice");
 
     int askedCount = 0;
     Channels io([&] {
         if (++askedCount == 1)
-            write("[config]\r\nurl=http://new.example.com/\r\nnotice=new\r\n");
+            SettingsText().with("url", "http://new.example.com/").with("notice", "new").writeTo(path);
         return askedCount <= answers.size() ? answers.at(askedCount - 1) : MsgAnswer::Abort;
     });
-    SettingsReader reader(path, io);
-    QCOMPARE(reader.read(QStringLiteral("config"), QStringLiteral("url")), QStringLiteral("http://old.example.com/"));
-    QCOMPARE(reader.read(QStringLiteral("config"), QStringLiteral("notice")), missing);
-    QCOMPARE(askedCount, asked);
-    QCOMPARE(reader.read(QStringLiteral("config"), QStringLiteral("url")), QStringLiteral("http://new.example.com/"));
-    QCOMPARE(reader.read(QStringLiteral("config"), QStringLiteral("notice")), QStringLiteral("new"));
+    {
+        SettingsReader load(path, io);
+        QCOMPARE(load.read(config, url), QStringLiteral("http://old.example.com/"));
+        QCOMPARE(load.lookup(config, notice).missing, SettingMissing::Key);
+        QCOMPARE(askedCount, asked);
+        QCOMPARE(load.read(config, url), QStringLiteral("http://old.example.com/"));
+        SettingsReader table(path, io); // made during the load
+        QCOMPARE(table.read(config, url), QStringLiteral("http://old.example.com/"));
+        SettingsReader elsewhere(other, io); // another file is another copy
+        QCOMPARE(elsewhere.read(config, url), QStringLiteral("http://other.example.com/"));
+    }
+    SettingsReader next(path, io);
+    QCOMPARE(next.read(config, url), QStringLiteral("http://new.example.com/"));
+    QCOMPARE(next.read(config, notice), QStringLiteral("new"));
     QCOMPARE(askedCount, asked);
 }
 

@@ -1,8 +1,10 @@
 // The 9-second settings clock with a hand-set clock: which ticks fetch, evict,
-// load and point the guide pane, and that a tick inside a tick does nothing.
+// load and point the guide pane, and that what comes while a fetch runs (a
+// tick, a play request) runs after it, in order.
 #include "platform/CurlDownloader.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/SettingsText.h"
 #include "settings/RefreshClock.h"
 #include "tests/settings/QuietLoad.h"
 
@@ -19,15 +21,15 @@ struct Harness : SettingsView, ProgrammeCheck {
     struct ScriptedServer : Downloader {
         Harness &h;
         explicit ScriptedServer(Harness &harness) : h(harness) {}
-        bool download(const QString &url, const QString &file, const Options &options) override
+        std::unique_ptr<Transfer> start(const QString &url, const QString &file, const Options &options) override
         {
             h.log << QStringLiteral("download");
             const bool good = !h.downloadResults.isEmpty() && h.downloadResults.takeFirst();
             LoopbackHttpServer::Reply reply;
             reply.status = good ? 200 : 500;
-            reply.body = good ? SettingsText : QByteArray("down for maintenance");
+            reply.body = good ? testsupport::SettingsText().bytes() : QByteArray("down for maintenance");
             h.server.setReply("/settingLumo.txt", reply);
-            return h.curl.download(url, file, options);
+            return h.curl.start(url, file, options);
         }
         void evict(const QString &url) override
         {
@@ -36,10 +38,6 @@ struct Harness : SettingsView, ProgrammeCheck {
         }
         int removeLeftovers(const QString &file) override { return h.curl.removeLeftovers(file); }
     };
-    static inline const QByteArray SettingsText =
-        "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\nurl=http://127.0.0.1/\r\n"
-        "inivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\nnoticeurl=\r\nnoticedate=2026-12-01\r\n"
-        "[nb]\r\nnum=0\r\n";
 
     LoopbackHttpServer &server;
     QTemporaryDir dir;
@@ -52,9 +50,18 @@ struct Harness : SettingsView, ProgrammeCheck {
     bool noticeUp = false;
     QList<bool> downloadResults; // consumed in order; empty: fetches fail
     QStringList log;
-    std::function<void()> duringLoad; // runs as the load starts, as a modal box's event loop would
+    std::function<void()> duringLoad; // runs as the load starts, as input while it runs would
 
     explicit Harness(LoopbackHttpServer &s) : server(s) { state.SettingsFile = settings.file(); }
+
+    // Until no settings operation runs any more.
+    bool settle() { return QTest::qWaitFor([this] { return !settings.busy(); }, 60000); }
+    // One tick and the operations it started.
+    bool tick(RefreshClock &c)
+    {
+        c.tick();
+        return settle();
+    }
 
     void setStatus(const QString &) override {}
     SettingsHooks &loadHooks() override
@@ -85,8 +92,9 @@ private slots:
     void minuteBeforeHour();
     void noProgrammeCheckWhileNoticeShowing();
     void clockSetBackCountsAsChange();
-    void tickInsideTickDoesNothing();
+    void inputDuringFetchRunsAfterIt();
     void playRetry();
+    void cancelDuringFetch();
 };
 
 void TstRefreshClock::firstTick_data()
@@ -110,7 +118,7 @@ void TstRefreshClock::firstTick()
     RefreshClock c(t.clock, t.settings, t);
     QCOMPARE(c.minuteText(), QString());
     QCOMPARE(c.hourText(), QString());
-    c.tick();
+    QVERIFY(t.tick(c));
     QCOMPARE(t.log, expected);
     QCOMPARE(c.minuteText(), QStringLiteral("20"));
     QCOMPARE(c.hourText(), QStringLiteral("10"));
@@ -119,7 +127,7 @@ void TstRefreshClock::firstTick()
     // The next tick in the same minute: only the programme check.
     t.log.clear();
     t.clock.advance(9);
-    c.tick();
+    QVERIFY(t.tick(c));
     QCOMPARE(t.log, QStringList{"check"});
 }
 
@@ -142,7 +150,7 @@ void TstRefreshClock::retriesEachMinuteWhileFailing()
             t.downloadResults = {false, false, false, true}; // down for three fetches
         }
         t.log.clear();
-        c.tick();
+        QVERIFY(t.tick(c));
         QString what;
         if (t.log.contains(QStringLiteral("evict")))
             what = now + QStringLiteral(" hour");
@@ -164,12 +172,12 @@ void TstRefreshClock::minuteBeforeHour()
     t.settings.SettingsReady = true;
     t.downloadResults = {false};
     RefreshClock c(t.clock, t.settings, t);
-    c.tick();               // first tick: hour fetch, which fails
+    QVERIFY(t.tick(c)); // first tick: hour fetch, which fails
     QVERIFY(!t.settings.SettingsReady);
     t.log.clear();
     t.downloadResults = {false, true};
     t.clock.advance(9); // 11:00:04: minute and hour change in one tick
-    c.tick();
+    QVERIFY(t.tick(c));
     QCOMPARE(t.log, (QStringList{"check", "download", "load", "navigate", "evict", "download", "load"}));
     QVERIFY(t.settings.SettingsReady);
 }
@@ -181,13 +189,13 @@ void TstRefreshClock::noProgrammeCheckWhileNoticeShowing()
     t.settings.SettingsReady = false;
     t.noticeUp = true;
     RefreshClock c(t.clock, t.settings, t);
-    c.tick();
+    QVERIFY(t.tick(c));
     // Still writes the texts and still fetches.
     QCOMPARE(t.log, (QStringList{"download", "load", "navigate", "evict", "download", "load"}));
     t.log.clear();
     t.noticeUp = false;
     t.clock.advance(9);
-    c.tick();
+    QVERIFY(t.tick(c));
     QCOMPARE(t.log.first(), QStringLiteral("check"));
 }
 
@@ -198,45 +206,42 @@ void TstRefreshClock::clockSetBackCountsAsChange()
     t.settings.SettingsReady = true;
     t.downloadResults = {true, true};
     RefreshClock c(t.clock, t.settings, t);
-    c.tick();
+    QVERIFY(t.tick(c));
     t.log.clear();
     t.clock.set(at(9, 20, 9)); // an hour back: same minute, other hour
-    c.tick();
+    QVERIFY(t.tick(c));
     QCOMPARE(t.log, (QStringList{"check", "evict", "download", "load"}));
     QCOMPARE(c.hourText(), QStringLiteral("9"));
 }
 
-void TstRefreshClock::tickInsideTickDoesNothing()
+void TstRefreshClock::inputDuringFetchRunsAfterIt()
 {
-    // A modal box inside the load runs a nested event loop in which the timer
-    // fires again, here a minute and an hour later: that tick must not fetch
-    // or load a second time.
+    // While the tick's retry runs (the window answers meanwhile), the clock
+    // ticks twice an hour later and a play request comes: the tick's own
+    // steps finish first (its hour fetch), then the later tick, once, then the
+    // play request, which finds the settings in and fetches nothing.
     Harness t(server_);
     t.clock.set(at(10, 59, 55));
     t.settings.SettingsReady = false;
+    t.downloadResults = {true, true, true};
     RefreshClock c(t.clock, t.settings, t);
-    int nested = 0;
     bool busyInside = false;
+    bool once = false;
     t.duringLoad = [&] {
-        if (nested++ > 3)
-            return; // bounds a faulty clock that would recurse
+        if (std::exchange(once, true))
+            return;
         busyInside = t.settings.busy();
         t.clock.advance(3600);
         c.tick();
-        t.settings.retryIfFailed(); // a play request
+        c.tick();
+        t.settings.retryIfFailed([&] { t.log << QStringLiteral("play"); });
     };
     c.tick();
+    QVERIFY(t.settle());
     QVERIFY(busyInside);
-    QVERIFY(!t.settings.busy());
-    // The outer tick alone: retry, then the hour's fetch, each loading once.
-    QCOMPARE(t.log, (QStringList{"check", "download", "load", "navigate", "evict", "download", "load"}));
-    QCOMPARE(c.hourText(), QStringLiteral("10")); // read before the nested advance
-
-    // The next real tick sees the new hour and fetches.
-    t.duringLoad = nullptr;
-    t.log.clear();
-    c.tick();
-    QVERIFY(t.log.contains(QStringLiteral("evict")));
+    QCOMPARE(t.log, (QStringList{"check", "download", "load", "navigate", "evict", "download", "load",
+                                 "check", "evict", "download", "load", "play"}));
+    QCOMPARE(c.hourText(), QStringLiteral("11"));
 }
 
 void TstRefreshClock::playRetry()
@@ -244,15 +249,36 @@ void TstRefreshClock::playRetry()
     Harness t(server_);
     t.settings.SettingsReady = true;
     RefreshClock c(t.clock, t.settings, t);
-    t.settings.retryIfFailed();
-    QCOMPARE(t.log, QStringList());
+    t.settings.retryIfFailed([&] { t.log << QStringLiteral("play"); });
+    QCOMPARE(t.log, QStringList{"play"});
+    t.log.clear();
     t.settings.SettingsReady = false;
     t.downloadResults = {true};
-    t.settings.retryIfFailed();
-    QCOMPARE(t.log, (QStringList{"download", "load", "navigate"}));
+    t.settings.retryIfFailed([&] { t.log << QStringLiteral("play"); });
+    QVERIFY(t.settle());
+    QCOMPARE(t.log, (QStringList{"download", "load", "navigate", "play"}));
     QVERIFY(t.settings.SettingsReady);
     // The texts are the tick's alone.
     QCOMPARE(c.minuteText(), QString());
+}
+
+// The program ends while a fetch runs: the transfer ends, and neither the
+// operation's next step nor what waited for it runs, then or later.
+void TstRefreshClock::cancelDuringFetch()
+{
+    Harness t(server_);
+    t.settings.SettingsReady = false;
+    t.downloadResults = {true};
+    QStringList ran;
+    t.settings.retryIfFailed([&] { ran << QStringLiteral("play"); });
+    t.settings.whenIdle([&] { ran << QStringLiteral("tick"); });
+    QVERIFY(t.settings.busy());
+    t.settings.cancel();
+    QCoreApplication::processEvents();
+    t.settings.whenIdle([&] { ran << QStringLiteral("later"); });
+    QCoreApplication::processEvents();
+    QCOMPARE(t.log, QStringList{"download"});
+    QCOMPARE(ran, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstRefreshClock)

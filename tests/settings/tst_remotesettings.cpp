@@ -4,6 +4,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "settings/RemoteSettings.h"
 #include "tests/settings/QuietLoad.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -17,9 +18,7 @@
 
 namespace {
 
-const QByteArray GoodCopy = "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\n"
-                            "url=http://127.0.0.1/\r\ninivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\n"
-                            "noticeurl=\r\nnoticedate=2026-12-01\r\n[nb]\r\nnum=0\r\n";
+const QByteArray GoodCopy = testsupport::SettingsText().bytes();
 
 bool write(const QString &path, const QByteArray &bytes)
 {
@@ -81,10 +80,9 @@ void TestRemoteSettings::startRemovesOwnLeftoversOnly()
     Quiet view;
     const QString refused = QStringLiteral("http://127.0.0.1:%1/settingLumo.txt").arg(testsupport::freeLoopbackPort());
     RemoteSettings settings(state, curl, view, refused, copy);
-    {
-        const RemoteSettings::Hold hold(settings);
-        settings.fetchAtStart(hold);
-    }
+    bool started = false;
+    settings.start([&] { started = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(started, 30000);
     QCOMPARE(view.status, QStringList{QStringLiteral("配置文件下载失败")});
     QCOMPARE(QFile::exists(dir.filePath(name)), !removed);
     QCOMPARE(testsupport::fileBytes(copy), GoodCopy);
@@ -106,7 +104,7 @@ void TestRemoteSettings::killedDuringTransfer()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString copy = dir.filePath(QStringLiteral("settingLumo.kk"));
-    const QByteArray oldCopy = QByteArray(GoodCopy).replace("inivol=50", "inivol=40");
+    const QByteArray oldCopy = testsupport::SettingsText().with("inivol", "40").bytes();
     QVERIFY(write(copy, oldCopy));
 
     const QString helper = QStringLiteral(LUMO_BINARY_DIR "/tests/settings_start_helper");

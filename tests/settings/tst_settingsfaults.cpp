@@ -7,6 +7,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "settings/RemoteSettings.h"
 #include "tests/settings/QuietLoad.h"
+#include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -21,11 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray GoodCopy = "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\n"
-                            "url=http://127.0.0.1/guide\r\ninivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\n"
-                            "noticeurl=\r\nnoticedate=2026-12-01\r\n[nb]\r\nnum=1\r\nn1name=x\r\nn1nj=y\r\n"
-                            "n1starttime=08:00:00\r\nn1endtime=10:00:00\r\nn1week=1\r\n";
-const QByteArray NewCopy = QByteArray(GoodCopy).replace("inivol=50", "inivol=60");
+const QByteArray GoodCopy = testsupport::SettingsText().withProgrammes(1).bytes();
+const QByteArray NewCopy = testsupport::SettingsText().withProgrammes(1).with("inivol", "60").bytes();
 
 // A transfer this long must have let a 50 ms timer fire a few times.
 constexpr int Bound = 1500;
@@ -154,10 +152,9 @@ void TestSettingsFaults::fault()
     });
     sinceLast.start();
     other.start();
-    {
-        const RemoteSettings::Hold hold(settings);
-        settings.fetch(hold);
-    }
+    bool ended = false;
+    settings.refresh([&] { ended = true; });
+    QVERIFY(QTest::qWaitFor([&] { return ended; }, 60000));
     longestGap = std::max(longestGap, sinceLast.elapsed());
     qInfo("%s: timer fired %d times, longest wait %lld ms", QTest::currentDataTag(), fired, longestGap);
 

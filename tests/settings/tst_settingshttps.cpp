@@ -4,6 +4,8 @@
 // a server with a certificate from nobody is a failed download.
 #include "platform/CurlDownloader.h"
 #include "settings/Downloadini.h"
+#include "tests/support/SettingsText.h"
+#include "tests/support/TransferWait.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -15,10 +17,8 @@
 
 namespace {
 
-const QByteArray OldCopy = "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\n"
-                           "url=http://127.0.0.1/old\r\ninivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\nnotice=\r\n"
-                           "noticeurl=\r\nnoticedate=2026-12-01\r\n[nb]\r\nnum=0\r\n";
-const QByteArray NewCopy = QByteArray(OldCopy).replace("/old", "/new");
+const QByteArray OldCopy = testsupport::SettingsText().with("url", "http://127.0.0.1/old").bytes();
+const QByteArray NewCopy = testsupport::SettingsText().with("url", "http://127.0.0.1/new").bytes();
 
 } // namespace
 
@@ -124,9 +124,7 @@ void TestSettingsHttps::fetch()
         curl.setCertificateAuthorities(path(QStringLiteral("ca.pem")));
     const QString url =
         QStringLiteral("https://127.0.0.1:%1/settingLumo.txt").arg(rogueServer ? roguePort_ : trustedPort_);
-    QStringList status;
-    QCOMPARE(Downloadini(curl, url, copy, [&](const QString &s) { status << s; }), ok);
-    QCOMPARE(status, QStringList{ok ? QStringLiteral("Init..ok") : QStringLiteral("配置文件下载失败")});
+    QCOMPARE(WaitForTransfer(FetchSettingsFile(curl, url, copy)), std::optional<bool>(ok));
     QCOMPARE(testsupport::fileBytes(copy), ok ? NewCopy : OldCopy);
 }
 

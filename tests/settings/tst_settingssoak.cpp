@@ -10,6 +10,7 @@
 #include "settings/RefreshClock.h"
 #include "settings/RemoteSettings.h"
 #include "schedule/Schedule.h"
+#include "tests/support/SettingsText.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -23,22 +24,25 @@ using Reply = LoopbackHttpServer::Reply;
 
 namespace {
 
-// Two programmes a day, one in the morning and one in the evening.
+// Two programmes a day, one in the morning and one in the evening, and a
+// notice for the second day.
 QByteArray settingsText()
 {
-    QByteArray text = "[config]\r\nmmstp=http://127.0.0.1/fm\r\nmmswl=http://127.0.0.1/net\r\n"
-                      "url=http://127.0.0.1/guide\r\ninivol=50\r\nsoftvol=1\r\nsoftdownurl=\r\n"
-                      "notice=\xbd\xf1\xcd\xed\xd3\xd0\xcc\xd8\xb1\xf0\xbd\xda\xc4\xbf\r\nnoticeurl=play\r\n"
-                      "noticedate=2026-12-15\r\n[nb]\r\nnum=14\r\n";
+    testsupport::SettingsText text;
+    text.withProgrammes(14)
+        .with("mmstp", "http://127.0.0.1/fm")
+        .with("mmswl", "http://127.0.0.1/net")
+        .with("url", "http://127.0.0.1/guide")
+        .with("noticeurl", "play")
+        .with("noticedate", "2026-12-15");
     for (int i = 1; i <= 14; ++i) {
         const QByteArray n = "n" + QByteArray::number(i);
         const bool morning = i % 2;
-        text += n + "name=Programme " + QByteArray::number(i) + "\r\n" + n + "nj=Host\r\n" + n
-              + (morning ? "starttime=08:00:00\r\n" : "starttime=20:00:00\r\n") + n
-              + (morning ? "endtime=08:30:00\r\n" : "endtime=20:30:00\r\n") + n + "week="
-              + QByteArray::number((i - 1) / 2) + "\r\n";
+        text.with(n + "starttime", morning ? "08:00:00" : "20:00:00")
+            .with(n + "endtime", morning ? "08:30:00" : "20:30:00")
+            .with(n + "week", QString::number((i - 1) / 2));
     }
-    return text;
+    return text.bytes();
 }
 
 long residentBytes()
@@ -123,6 +127,7 @@ void TestSettingsSoak::fortyEightHours()
         const bool failing = t.hour() % 2 == 1 && t.minute() < 5;
         server.setReply("/settingLumo.txt", failing ? failures.at(t.hour() / 2 % failures.size()) : Reply::of(200, good));
         clock.tick();
+        QVERIFY2(QTest::qWaitFor([&] { return !settings.busy(); }, 30000), "a fetch never ended");
         player.clock.advance(9);
         if (i == WarmUpTicks) {
             rssAfterWarmUp = residentBytes();

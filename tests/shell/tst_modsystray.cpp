@@ -19,6 +19,7 @@ class TargetWindow : public QWidget, public TrayMouseTarget {
 public:
     QList<Move> moves;
     void Form_MouseMove(int button, int shift, float x, float y) override { moves.append({button, shift, x, y}); }
+    void Tray_Wheel(int) override {}
 };
 
 QByteArray Blanks(int n) { return QByteArray(n, ' '); }

@@ -23,7 +23,9 @@ XvfbDesktop *g_desktop = nullptr;
 class TargetWindow : public QWidget, public TrayMouseTarget {
 public:
     QList<int> numbers;
+    QList<int> wheels;
     void Form_MouseMove(int, int, float x, float) override { numbers.append(int(x)); }
+    void Tray_Wheel(int eighths) override { wheels.append(eighths); }
 };
 
 QStringList ClickAt(const QPoint &p, const QStringList &click)
@@ -61,23 +63,35 @@ void TstTrayDesktop::iconTakesClicks_data()
 {
     QTest::addColumn<QStringList>("click");
     QTest::addColumn<QList<int>>("numbers");
-    QTest::newRow("left") << QStringList{"click", "1"} << QList<int>{513};
-    QTest::newRow("right") << QStringList{"click", "3"} << QList<int>{516};
-    QTest::newRow("middle") << QStringList{"click", "2"} << QList<int>{519};
+    QTest::addColumn<QList<int>>("wheels");
+    QTest::newRow("left") << QStringList{"click", "1"} << QList<int>{513} << QList<int>{};
+    QTest::newRow("right") << QStringList{"click", "3"} << QList<int>{516} << QList<int>{};
+    QTest::newRow("middle") << QStringList{"click", "2"} << QList<int>{519} << QList<int>{};
     // One press toggles, the double click itself is ignored by the window.
     QTest::newRow("double") << QStringList{"click", "--repeat", "2", "--delay", "80", "1"}
-                            << QList<int>{513, 515};
+                            << QList<int>{513, 515} << QList<int>{};
+    // The wheel is no button press: it reaches the window as a turn.
+    QTest::newRow("wheel up") << QStringList{"click", "4"} << QList<int>{} << QList<int>{120};
+    QTest::newRow("wheel down twice") << QStringList{"click", "--repeat", "2", "5"} << QList<int>{}
+                                      << QList<int>{-120, -120};
 }
 
 void TstTrayDesktop::iconTakesClicks()
 {
     QFETCH(QStringList, click);
     QFETCH(QList<int>, numbers);
+    QFETCH(QList<int>, wheels);
     const auto centre = g_desktop->trayIconCentre();
     QVERIFY(centre);
     m_form1.numbers.clear();
+    m_form1.wheels.clear();
     QVERIFY(g_desktop->xdotool(ClickAt(*centre, click)).ok());
-    QTRY_COMPARE_WITH_TIMEOUT(m_form1.numbers, numbers, 3000);
+    if (numbers.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(m_form1.wheels, wheels, 3000);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(m_form1.numbers, numbers, 3000);
+    QCOMPARE(m_form1.numbers, numbers);
+    QCOMPARE(m_form1.wheels, wheels);
     // No menu of the icon's own: the right press is for the window to answer.
     QVERIFY(!QApplication::activePopupWidget());
     // Moving away so that the next row's press is not read as a double click.

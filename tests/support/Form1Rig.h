@@ -13,6 +13,7 @@
 #include "tests/support/ScriptedMessageBoxes.h"
 
 #include <QDateTime>
+#include <QTest>
 
 template <typename Boxes = ScriptedMessageBoxes>
 struct Form1Rig {
@@ -23,4 +24,12 @@ struct Form1Rig {
     RecordingOpener opener;
     FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0))};
     Form1 form{state, {player, downloader, boxes, opener, clock}};
+
+    // The start-up steps, the first settings fetch and what follows it
+    // included; false when they did not end within the bound.
+    bool load(int timeoutMs = 30000)
+    {
+        form.Form_Load();
+        return QTest::qWaitFor([this] { return form.IsLoaded(); }, timeoutMs);
+    }
 };

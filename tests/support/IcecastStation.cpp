@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStringEncoder>
 #include <QTcpSocket>
 
 namespace {
@@ -55,25 +54,6 @@ QString IcecastStation::webRoot() const
 QString IcecastStation::accessLogPath() const
 {
     return m_dir.filePath(QStringLiteral("log/access.log"));
-}
-
-QByteArray IcecastStation::settingsFile() const
-{
-    const QStringList lines = {
-        QStringLiteral("[config]"),
-        QStringLiteral("mmstp=") + url(QString::fromLatin1(FmMount)),
-        QStringLiteral("mmswl=") + url(QString::fromLatin1(NetMount)),
-        QStringLiteral("url=") + baseUrl() + QStringLiteral("/guide.html"),
-        QStringLiteral("inivol=50"),
-        QStringLiteral("softvol=1"),
-        QStringLiteral("softdownurl=") + baseUrl() + QStringLiteral("/setup.html"),
-        QStringLiteral("notice=旧的通知"),
-        QStringLiteral("noticeurl=") + baseUrl() + QStringLiteral("/notice.html"),
-        QStringLiteral("noticedate=2000-01-01"),
-        QStringLiteral("[nb]"),
-        QStringLiteral("num=0"),
-    };
-    return QStringEncoder("GB18030").encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 bool IcecastStation::writeWebFile(const QString &name, const QByteArray &content) const

@@ -37,10 +37,6 @@ public:
     QString webRoot() const;                        // served at baseUrl()/
     QString accessLogPath() const;                  // a line per listener that left
 
-    // A settings file naming this station as its server writes them (GBK, CR
-    // LF): both channels on their mounts, the guide page guide.html, no newer
-    // version, no notice of today, no programme table.
-    QByteArray settingsFile() const;
     // Puts a file into the web root, readable by the server.
     bool writeWebFile(const QString &name, const QByteArray &content) const;
     // Sets the stream title; TITLE reaches the server in CHARSET ("UTF-8", "GBK").

@@ -146,6 +146,11 @@ int LoopbackHttpServer::openConnections() const
     return int(clientFds_.size());
 }
 
+void LoopbackHttpServer::release()
+{
+    ++releases_;
+}
+
 bool LoopbackHttpServer::waitOrStop(int ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -243,6 +248,14 @@ void LoopbackHttpServer::serve(int fd)
             reply = replies_.value(req.path);
         else if (!folder_.isEmpty())
             fileReply(folder_, req, reply);
+    }
+
+    if (reply.mode == Reply::Mode::Held && !req.method.isEmpty()) {
+        const int gate = releases_;
+        ++held_;
+        while (releases_ == gate && waitOrStop(10)) {
+        }
+        --held_;
     }
 
     if (!stopping_ && !req.method.isEmpty()) {

@@ -27,6 +27,7 @@ public:
             CutOff,      // only cutAfter bytes of the body, then close (with a length: the full one)
             NeverAnswer, // read the request and hold the connection without a byte
             Slow,        // the whole answer, `chunk` bytes every delayMs
+            Held,        // read the request, then answer as Normal once release() is called
         };
         int status = 200;
         QByteArray body;
@@ -74,6 +75,9 @@ public:
     QList<qint64> requestTimes(const QByteArray &path) const;
     // Client connections accepted and not yet closed.
     int openConnections() const;
+    // Held replies: how many requests wait now, and letting all of them go on.
+    int heldCount() const { return held_; }
+    void release();
 
 private:
     void acceptLoop();
@@ -87,6 +91,8 @@ private:
     QString error_;
     std::atomic<bool> stopping_{false};
     std::chrono::steady_clock::time_point started_;
+    std::atomic<int> held_{0};
+    std::atomic<int> releases_{0};
     std::thread acceptThread_;
     mutable std::mutex mutex_;
     QMap<QByteArray, Reply> replies_;
