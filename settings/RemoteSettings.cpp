@@ -39,40 +39,38 @@ void RemoteSettings::Downloadini(const QString &strURL, const QString &strFile, 
 
 void RemoteSettings::start(Step then)
 {
-    whenIdle([this, then = std::move(then)] {
-        begin();
-        downloader_.removeLeftovers(file_);
-        fetch(firstBound_, [this, then] {
-            load();
-            end(then);
-        });
-    });
+    operate([this] { downloader_.removeLeftovers(file_); }, firstBound_, {}, std::move(then));
 }
 
 void RemoteSettings::retryIfFailed(Step then)
 {
     whenIdle([this, then = std::move(then)] {
-        if (SettingsReady) {
-            if (then)
-                then();
-            return;
-        }
-        begin();
-        fetch(laterBound_, [this, then] {
-            load();
-            view_.navigateGuide();
-            end(then);
-        });
+        if (!SettingsReady)
+            operate({}, laterBound_, [this] { view_.navigateGuide(); }, then);
+        else if (then)
+            then();
     });
 }
 
 void RemoteSettings::refresh(Step then)
 {
-    whenIdle([this, then = std::move(then)] {
-        begin();
-        downloader_.evict(url_);
-        fetch(laterBound_, [this, then] {
-            load();
+    operate([this] { downloader_.evict(url_); }, laterBound_, {}, std::move(then));
+}
+
+void RemoteSettings::operate(Step before, std::chrono::milliseconds bound, Step after, Step then)
+{
+    whenIdle([=, this] {
+        busy_ = true;
+        if (before)
+            before();
+        Downloadini(url_, file_, bound, [=, this](bool ok) {
+            SettingsReady = ok;
+            // A conversion that ends the load early changes nothing here:
+            // every operation goes on to its next step either way.
+            LoadSettings(state_, view_.loadHooks());
+            emit Loaded();
+            if (after)
+                after();
             end(then);
         });
     });
@@ -95,11 +93,6 @@ void RemoteSettings::cancel()
     waiting_.clear();
 }
 
-void RemoteSettings::begin()
-{
-    busy_ = true;
-}
-
 void RemoteSettings::end(const Step &then)
 {
     busy_ = false;
@@ -115,20 +108,4 @@ void RemoteSettings::end(const Step &then)
         waiting_.pop_front();
         step();
     }
-}
-
-void RemoteSettings::fetch(std::chrono::milliseconds bound, Step next)
-{
-    Downloadini(url_, file_, bound, [this, next = std::move(next)](bool ok) {
-        SettingsReady = ok;
-        next();
-    });
-}
-
-void RemoteSettings::load()
-{
-    // A conversion that ends the load early changes nothing here: every
-    // operation goes on to its next step either way.
-    LoadSettings(state_, view_.loadHooks());
-    emit Loaded();
 }

@@ -83,10 +83,10 @@ signals:
     void Loaded();
 
 private:
-    void begin();
+    // One operation, once no other runs: `before`, the fetch (SettingsReady =
+    // its result), the load, `after`, then the caller's `then` and what waited.
+    void operate(Step before, std::chrono::milliseconds bound, Step after, Step then);
     void end(const Step &then);
-    void fetch(std::chrono::milliseconds bound, Step next); // SettingsReady = Downloadini(url, file)
-    void load();
 
     PlayerState &state_;
     Downloader &downloader_;

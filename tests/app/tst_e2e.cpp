@@ -35,6 +35,23 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+// Starts the test build of the program on the desktop with no sound device,
+// its settings from settingsHost and, where given, a session bus.
+bool startPlayer(QProcess &player, const XvfbDesktop &desktop, const QString &home, const QString &settingsHost,
+                 const QString &busAddress = {})
+{
+    QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home);
+    if (!busAddress.isEmpty())
+        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+    env.insert("LANG", "zh_CN.UTF-8");
+    env.insert("LUMO_MPV_OPTIONS", "ao=null");
+    env.insert("LUMO_TEST_SETTINGS_HOST", settingsHost);
+    player.setProcessEnvironment(env);
+    player.setProcessChannelMode(QProcess::ForwardedChannels);
+    player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_e2e"), {});
+    return player.waitForStarted(5000);
+}
+
 // Opens a pop-up menu with a click at `at` and picks an item by keyboard, as a
 // person would; on a loaded machine the menu may come late and miss the keys,
 // so a person would try again: up to three times, until done() holds.
@@ -88,15 +105,8 @@ private slots:
         }
 
         QTemporaryDir home;
-        QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
-        env.insert("LANG", "zh_CN.UTF-8");
-        env.insert("LUMO_MPV_OPTIONS", "ao=null");     // no sound device here
-        env.insert("LUMO_TEST_SETTINGS_HOST", settings.host());
         QProcess player;
-        player.setProcessEnvironment(env);
-        player.setProcessChannelMode(QProcess::ForwardedChannels);
-        player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_e2e"), {});
-        QVERIFY(player.waitForStarted(5000));
+        QVERIFY(startPlayer(player, desktop, home.path(), settings.host()));
 
         // Start-up: the icon docks, the window exists but stays hidden, and the
         // notice of the day slides in at the bottom right.
@@ -187,16 +197,9 @@ private slots:
         settings.serveFolder(work.path() + "/web");
 
         QTemporaryDir home;
-        QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
-        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
-        env.insert("LANG", "zh_CN.UTF-8");
-        env.insert("LUMO_MPV_OPTIONS", "ao=null");
-        env.insert("LUMO_TEST_SETTINGS_HOST", QStringLiteral("127.0.0.1:%1").arg(settings.port()));
         QProcess player;
-        player.setProcessEnvironment(env);
-        player.setProcessChannelMode(QProcess::ForwardedChannels);
-        player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_e2e"), {});
-        QVERIFY(player.waitForStarted(5000));
+        QVERIFY(startPlayer(player, desktop, home.path(), QStringLiteral("127.0.0.1:%1").arg(settings.port()),
+                            bus.address()));
         const std::optional<QPoint> icon = desktop.waitForTrayIcon(15000);
         QVERIFY(icon);
         QVERIFY(waitFor([&] { return desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok(); },
