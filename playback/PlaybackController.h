@@ -119,8 +119,9 @@ private:
     bool m_timerbuffEnabled = false;
     // A play request waits for the settings; its stream starts when they are in.
     bool m_waiting = false;
-    // The channel chosen while a play request waited: its stream becomes
-    // current once the settings are in, with the address they bring.
+    // The channel just chosen: its stream becomes current when the play it
+    // asked for starts, with the address the settings hold by then (a fetch
+    // and its load may come first).
     std::optional<Channel> m_channel;
     bool m_shutDown = false;
     // The last stream could not be played here at all.
