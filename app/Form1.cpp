@@ -1,13 +1,13 @@
 #include "app/Form1.h"
 
-#include "platform/AppPaths.h"
+#include "platform/desktop/AppPaths.h"
 #include "controls/buttonex/ButtonEx.h"
 #include "controls/buttonex/ButtonExFactory.h"
 #include "controls/buttonex/Picture.h"
-#include "platform/CursorFile.h"
-#include "platform/Fonts.h"
-#include "platform/HotSpot.h"
-#include "platform/PageView.h"
+#include "platform/desktop/CursorFile.h"
+#include "platform/desktop/Fonts.h"
+#include "platform/desktop/HotSpot.h"
+#include "platform/page/LazyPageView.h"
 #include "playback/PlaybackController.h"
 
 #include <QLabel>

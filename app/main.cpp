@@ -1,15 +1,15 @@
 // lumoplayer: a tray-resident player for the Lumo radio station's live streams.
-#include "platform/AddressOpener.h"
-#include "platform/Clock.h"
-#include "platform/CurlDownloader.h"
+#include "platform/desktop/AddressOpener.h"
+#include "platform/desktop/Clock.h"
+#include "platform/download/CurlDownloader.h"
 #include "app/Form1.h"
-#include "platform/mpv/LazyMediaPlayer.h"
-#include "platform/MessageBox.h"
-#include "platform/QuietConsole.h"
+#include "platform/media/LazyMediaPlayer.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/desktop/QuietConsole.h"
 #include "mpris/MprisService.h"
-#include "platform/ScreenScale.h"
-#include "platform/ShowRequest.h"
-#include "platform/SingleInstance.h"
+#include "platform/desktop/ScreenScale.h"
+#include "platform/desktop/ShowRequest.h"
+#include "platform/desktop/SingleInstance.h"
 
 #include <QApplication>
 #include <clocale>

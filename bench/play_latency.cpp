@@ -13,8 +13,8 @@
 // After the first play it stops and plays again N times (default 2), which
 // shows the cost with the engine already loaded.
 // Prints: first_ms=T replay_ms=T1,T2,...   Exit status 2 on time-out (10 s).
-#include "platform/mpv/LazyMediaPlayer.h"
-#include "platform/mpv/MpvPlayer.h"
+#include "platform/media/LazyMediaPlayer.h"
+#include "platform/media/mpv/MpvPlayer.h"
 #include "playback/PlaybackController.h"
 #include "core/PlayerState.h"
 

@@ -15,7 +15,7 @@
 //      (user + system time of this process, in cores) in each window.
 // Prints one line of name=value figures. Exit status 1 when a server did not
 // start, 2 when the station never counted the listener.
-#include "platform/mpv/MpvPlayer.h"
+#include "platform/media/mpv/MpvPlayer.h"
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
 

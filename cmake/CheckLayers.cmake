@@ -9,6 +9,13 @@
 # generated header is "Version.h". Tests, benchmarks and fuzz targets sit above
 # everything and may include any header.
 #
+# platform/ is in rooms by what each serves, with an order of their own:
+#
+#   text < download < desktop, page, media
+#
+# Every file of platform/ lives in one of them, and a room includes headers of
+# its own room and the rooms below it only.
+#
 #   cmake -DSOURCE_DIR=<project root> -P cmake/CheckLayers.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "CheckLayers: set SOURCE_DIR to the project root")
@@ -28,6 +35,21 @@ set(rank_tests 9)
 set(rank_bench 9)
 set(rank_fuzz 9)
 
+set(room_text 0)
+set(room_download 1)
+set(room_desktop 2)
+set(room_page 2)
+set(room_media 2)
+
+# The room of a path under platform/ ("" for none).
+function(platform_room path out)
+  set(room "")
+  if(path MATCHES "^platform/([^/]+)/")
+    set(room "${CMAKE_MATCH_1}")
+  endif()
+  set(${out} "${room}" PARENT_SCOPE)
+endfunction()
+
 set(globs)
 foreach(dir platform core controls settings schedule playback shell mpris webpane app tests bench fuzz)
   list(APPEND globs ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)
@@ -37,6 +59,14 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${globs})
 set(faults)
 foreach(source IN LISTS sources)
   string(REGEX REPLACE "/.*" "" layer "${source}")
+  set(source_room "")
+  if(layer STREQUAL "platform")
+    platform_room("${source}" source_room)
+    if(NOT DEFINED room_${source_room})
+      list(APPEND faults "${source}: in no room of platform/ (text, download, desktop, page, media)")
+      continue()
+    endif()
+  endif()
   file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
@@ -56,6 +86,14 @@ foreach(source IN LISTS sources)
       list(APPEND faults "${source}: \"${header}\" is in no library folder")
     elseif(rank_${target} GREATER rank_${layer})
       list(APPEND faults "${source}: \"${header}\" reaches up from ${layer}/ into ${target}/")
+    elseif(target STREQUAL "platform")
+      platform_room("${header}" header_room)
+      if(NOT DEFINED room_${header_room})
+        list(APPEND faults "${source}: \"${header}\" is in no room of platform/")
+      elseif(source_room AND NOT header_room STREQUAL source_room
+             AND NOT room_${header_room} LESS room_${source_room})
+        list(APPEND faults "${source}: \"${header}\" reaches from platform/${source_room}/ into platform/${header_room}/")
+      endif()
     endif()
   endforeach()
 endforeach()

@@ -2,7 +2,7 @@
 // Helpers shared by the fuzz targets: the input as a file the code under test
 // opens by name, and a bounded
 // script of answers to the missing-field question.
-#include "platform/MessageBox.h"
+#include "platform/desktop/MessageBox.h"
 
 #include <QDir>
 #include <QFile>

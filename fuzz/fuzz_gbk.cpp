@@ -2,11 +2,11 @@
 // against ICU (Qt's own GB18030 converter), which the player used before: the
 // input read as bytes and, two bytes a unit, as UTF-16 text with any
 // surrogates. Both ways the same result and the same verdict on invalid
-// input, but for the one documented difference (platform/Gbk.h): a high
+// input, but for the one documented difference (platform/text/Gbk.h): a high
 // surrogate at the very end, which ICU leaves out, waiting for its other
 // half, and the player writes as the byte 0x1A as it does every lone
 // surrogate. Text that converts without fault reads back as itself.
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

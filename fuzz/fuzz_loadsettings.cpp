@@ -8,7 +8,7 @@
 #include "settings/LoadSchedule.h"
 #include "settings/LoadSettings.h"
 #include "settings/SettingsCheck.h"
-#include "platform/ServerAddress.h"
+#include "platform/download/ServerAddress.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include "fuzz/FuzzInput.h"
 #include "settings/ReadSetting.h"
 #include "fuzz/ReferenceScanner.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "settings/Conversions.h"
 #include "settings/LoadSchedule.h"
 #include "settings/LoadSettings.h"

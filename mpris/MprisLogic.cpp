@@ -1,6 +1,6 @@
 #include "mpris/MprisLogic.h"
 
-#include "platform/MediaPlayer.h"
+#include "platform/media/MediaPlayer.h"
 
 #include <QDBusObjectPath>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "mpris/MprisService.h"
 
-#include "platform/MediaPlayer.h"
+#include "platform/media/MediaPlayer.h"
 #include "mpris/MprisAdaptors.h"
 #include "mpris/MprisLogic.h"
 #include "playback/PlaybackController.h"

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "platform/AppPaths.h"
-#include "platform/Rounding.h"
-#include "platform/ServerAddress.h"
+#include "platform/desktop/AppPaths.h"
+#include "platform/desktop/Rounding.h"
+#include "platform/download/ServerAddress.h"
 #include "core/Station.h"
 
 namespace {

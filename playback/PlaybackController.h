@@ -17,7 +17,7 @@
 
 #include <optional>
 
-#include "platform/MediaPlayer.h"
+#include "platform/media/MediaPlayer.h"
 #include "core/PlayerState.h"
 #include "settings/SettingsRetry.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Rounding.h"
+#include "platform/desktop/Rounding.h"
 
 namespace {
 constexpr double VolumePerPixel = 2.8;

@@ -9,7 +9,7 @@
 #include <QPoint>
 #include <optional>
 
-#include "platform/MediaPlayer.h"
+#include "platform/media/MediaPlayer.h"
 
 class QWidget;
 

@@ -2,7 +2,7 @@
 // The rules of the notice pop-up that need no window: which band of it is
 // visible while it slides in, the opacity steps of its fade, and what a click on
 // its text does.
-#include "platform/AddressOpener.h"
+#include "platform/desktop/AddressOpener.h"
 #include "core/PlayerState.h"
 
 #include <QRect>

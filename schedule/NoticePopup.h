@@ -2,8 +2,8 @@
 // The main window's handle on the notice pop-up: loads msgForm on first use
 // (running its load step), puts the text in and shows it. A window that is up
 // only gets its text replaced; after it has closed the next show loads a fresh one.
-#include "platform/AddressOpener.h"
-#include "platform/MessageBox.h"
+#include "platform/desktop/AddressOpener.h"
+#include "platform/desktop/MessageBox.h"
 #include "schedule/NoticeLogic.h"
 #include "core/PlayerState.h"
 #include "schedule/msgForm.h"

@@ -1,12 +1,12 @@
 #include "schedule/msgForm.h"
 
-#include "platform/AppPaths.h"
-#include "platform/CursorFile.h"
-#include "platform/Fonts.h"
-#include "platform/HotSpot.h"
+#include "platform/desktop/AppPaths.h"
+#include "platform/desktop/CursorFile.h"
+#include "platform/desktop/Fonts.h"
+#include "platform/desktop/HotSpot.h"
 #include "schedule/NoticeLogic.h"
-#include "platform/Rounding.h"
-#include "platform/ScreenPlace.h"
+#include "platform/desktop/Rounding.h"
+#include "platform/desktop/ScreenPlace.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -3,9 +3,9 @@
 // right of the screen, stays 30 seconds and fades out. Callers (NoticePopup)
 // load it, set Label1 and show it; a click on the text starts the net-radio
 // channel or opens the notice's web address, then the window closes itself.
-#include "platform/AddressOpener.h"
-#include "platform/HotSpot.h"
-#include "platform/MessageBox.h"
+#include "platform/desktop/AddressOpener.h"
+#include "platform/desktop/HotSpot.h"
+#include "platform/desktop/MessageBox.h"
 #include "schedule/NoticeLogic.h"
 #include "core/PlayerState.h"
 

@@ -1,7 +1,7 @@
 #include "settings/Conversions.h"
 
 #include "core/PlayerState.h"
-#include "platform/Rounding.h"
+#include "platform/desktop/Rounding.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The settings fetch: a transfer whose new file replaces the local copy only
 // when it is a settings file, and the status line's word on it.
-#include "platform/Downloader.h"
+#include "platform/download/Downloader.h"
 
 #include <QString>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "settings/LoadSettings.h"
 
-#include "platform/AddressOpener.h"
+#include "platform/desktop/AddressOpener.h"
 #include "settings/Conversions.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // The settings load: reads the keys of the local settings copy into
 // PlayerState, makes the net-radio stream current, offers a newer version and
 // shows the notice of the day. Windows and boxes are reached through hooks.
-#include "platform/MessageBox.h"
+#include "platform/desktop/MessageBox.h"
 #include "core/PlayerState.h"
 #include "settings/ReadSetting.h"
 

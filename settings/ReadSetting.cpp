@@ -1,6 +1,6 @@
 #include "settings/ReadSetting.h"
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 #include <QFile>
 #include <QHash>

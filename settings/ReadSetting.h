@@ -4,7 +4,7 @@
 // ends, nothing around "=", no blank line under a header); it is not a general
 // INI parser. Its two side channels, the status line and the question about a
 // missing field, are handed in so that it runs without any window.
-#include "platform/MessageBox.h"
+#include "platform/desktop/MessageBox.h"
 
 #include <QString>
 #include <atomic>

@@ -2,7 +2,7 @@
 // The 9-second clock's tick (Timerini) with the minute and hour handlers: the
 // programme check, a retry of a failed settings fetch at each minute change,
 // and a fresh fetch past any cache at each hour change.
-#include "platform/Clock.h"
+#include "platform/desktop/Clock.h"
 #include "settings/RemoteSettings.h"
 
 #include <QString>

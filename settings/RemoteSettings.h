@@ -10,7 +10,7 @@
 // What must see the settings as an operation leaves them (a play request, a
 // tick of the clock) waits with whenIdle and runs right after it, in the
 // order it came: the same outcome as if it had been made just after.
-#include "platform/Downloader.h"
+#include "platform/download/Downloader.h"
 #include "settings/LoadSettings.h"
 #include "core/PlayerState.h"
 #include "settings/SettingsRetry.h"

@@ -1,11 +1,11 @@
 #include "shell/Form2.h"
 
-#include "platform/AddressOpener.h"
-#include "platform/AppPaths.h"
-#include "platform/CursorFile.h"
-#include "platform/Fonts.h"
-#include "platform/HotSpot.h"
-#include "platform/Rounding.h"
+#include "platform/desktop/AddressOpener.h"
+#include "platform/desktop/AppPaths.h"
+#include "platform/desktop/CursorFile.h"
+#include "platform/desktop/Fonts.h"
+#include "platform/desktop/HotSpot.h"
+#include "platform/desktop/Rounding.h"
 #include "core/Station.h"
 #include "Version.h"
 

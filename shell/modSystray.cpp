@@ -1,8 +1,8 @@
 #include "shell/modSystray.h"
 
 #include "shell/Form2.h"
-#include "platform/Gbk.h"
-#include "platform/Tray.h"
+#include "platform/text/Gbk.h"
+#include "platform/desktop/Tray.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -5,10 +5,10 @@
 // its input until the input closes, and reports on its output (see
 // PageHost.h). It never outlives the player: a player that is killed takes
 // the helper with it, and the web engine's processes follow the helper.
-#include "platform/PageHost.h"
-#include "platform/PageView.h"
-#include "platform/QuietConsole.h"
-#include "platform/ServerAddress.h"
+#include "platform/page/PageHost.h"
+#include "platform/page/PageView.h"
+#include "platform/desktop/QuietConsole.h"
+#include "platform/download/ServerAddress.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

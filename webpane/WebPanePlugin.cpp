@@ -1,5 +1,5 @@
 // The guide page pane's real view: a QWebEngineView that is also a PageView.
-#include "platform/PageView.h"
+#include "platform/page/PageView.h"
 
 #include <QAuthenticator>
 #include <QChildEvent>

@@ -2,7 +2,7 @@
 // properties for one visual state: background (frame or skin), picture, caption.
 #include "controls/buttonex/ButtonEx.h"
 
-#include "platform/Rounding.h"
+#include "platform/desktop/Rounding.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "controls/buttonex/ButtonExFactory.h"
 
-#include "platform/AppPaths.h"
+#include "platform/desktop/AppPaths.h"
 
 QString ButtonEx1DesignFile()
 {

@@ -5,7 +5,7 @@
 // poll while the pointer rests on the button.
 #include "controls/buttonex/ButtonEx.h"
 
-#include "platform/Rounding.h"
+#include "platform/desktop/Rounding.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

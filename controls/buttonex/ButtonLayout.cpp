@@ -1,6 +1,6 @@
 #include "controls/buttonex/ButtonLayout.h"
 
-#include "platform/Rounding.h"
+#include "platform/desktop/Rounding.h"
 
 #include <algorithm>
 

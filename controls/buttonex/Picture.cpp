@@ -1,7 +1,7 @@
 #include "controls/buttonex/Picture.h"
 
-#include "platform/Fonts.h"
-#include "platform/Rounding.h"
+#include "platform/desktop/Fonts.h"
+#include "platform/desktop/Rounding.h"
 
 #include <QImageReader>
 

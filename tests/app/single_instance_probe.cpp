@@ -10,8 +10,8 @@
 //   single_instance_probe show <folder>
 //       asks the copy listening there to show its window, as a second copy
 //       does; prints "answered" or "unanswered".
-#include "platform/ShowRequest.h"
-#include "platform/SingleInstance.h"
+#include "platform/desktop/ShowRequest.h"
+#include "platform/desktop/SingleInstance.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include "app/Form1.h"
 #include "tests/support/Form1Rig.h"
 #include "shell/Form2.h"
-#include "platform/HotSpot.h"
-#include "platform/ScreenPlace.h"
+#include "platform/desktop/HotSpot.h"
+#include "platform/desktop/ScreenPlace.h"
 #include "playback/VolumeKnob.h"
 #include "playback/fmenu.h"
 

@@ -2,12 +2,12 @@
 // the pictures come from their 2x drawings at the same size in layout pixels,
 // the main window keeps its layout, and the knob works in layout pixels; the
 // cursors come from their 2x drawings with the hot spot on the same point.
-#include "platform/AppPaths.h"
+#include "platform/desktop/AppPaths.h"
 #include "controls/buttonex/ButtonEx.h"
-#include "platform/CursorFile.h"
+#include "platform/desktop/CursorFile.h"
 #include "app/Form1.h"
 #include "tests/support/Form1Rig.h"
-#include "platform/HotSpot.h"
+#include "platform/desktop/HotSpot.h"
 
 #include <QApplication>
 #include <QStandardPaths>

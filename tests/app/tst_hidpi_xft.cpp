@@ -1,7 +1,7 @@
 // The main window on a desktop whose font resolution says 2x (Xft.dpi 192),
 // run once as it is and once with QT_SCALE_FACTOR=2 set as well: either way the
 // windows are drawn at 2x, never at the 4x the two multiplied would give.
-#include "platform/ScreenScale.h"
+#include "platform/desktop/ScreenScale.h"
 #include "tests/support/Form1Rig.h"
 #include "tests/support/XvfbDesktop.h"
 

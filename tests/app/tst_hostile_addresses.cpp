@@ -7,10 +7,10 @@
 // A stream address that passes is still a door: what it serves may be a
 // playlist naming local files. Those rows play with the real media player
 // against a real server, and the files named must never be opened.
-#include "platform/CurlDownloader.h"
+#include "platform/download/CurlDownloader.h"
 #include "tests/support/FakeClock.h"
 #include "app/Form1.h"
-#include "platform/PageView.h"
+#include "platform/page/LazyPageView.h"
 #include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/SettingsText.h"
@@ -20,7 +20,7 @@
 #include "playback/fmenu.h"
 #include "schedule/msgForm.h"
 
-#include "platform/mpv/MpvPlayer.h"
+#include "platform/media/mpv/MpvPlayer.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // tray does not show it -- with or without a session bus. The lock lives only in a folder of
 // the user's own: another user can neither hold it nor hand the player a file
 // of theirs, and where no such folder can be had the player still runs.
-#include "platform/ShowRequest.h"
+#include "platform/desktop/ShowRequest.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/StaticWebServer.h"

@@ -10,7 +10,12 @@ set(cases
   "tests/tst_probe.cpp|app/Form1.h|ok"
   "settings/Probe.cpp|app/Form1.h|reaches up from settings/ into app/"
   "settings/Probe.h|shell/Form2.h|reaches up from settings/ into shell/"
-  "platform/Probe.cpp|core/PlayerState.h|reaches up from platform/ into core/"
+  "platform/text/Probe.cpp|core/PlayerState.h|reaches up from platform/ into core/"
+  "platform/desktop/Probe.cpp|platform/text/Gbk.h|ok"
+  "platform/text/Probe.cpp|platform/desktop/Tray.h|reaches from platform/text/ into platform/desktop/"
+  "platform/page/Probe.cpp|platform/media/MediaPlayer.h|reaches from platform/page/ into platform/media/"
+  "platform/Probe.cpp|platform/text/Gbk.h|in no room of platform/"
+  "settings/Probe.cpp|platform/Gbk.h|no path from the project root"
   "core/Probe.cpp|tests/support/FakeClock.h|reaches up from core/ into tests/"
   "settings/Probe.cpp|Form1.h|no path from the project root"
   "settings/Probe.cpp|core/../app/Form1.h|steps through"
@@ -18,7 +23,8 @@ set(cases
   "settings/Probe.cpp|stray/Thing.h|in no library folder")
 
 set(headers core/PlayerState.h settings/Probe.h app/Form1.h shell/Form2.h
-            tests/support/FakeClock.h stray/Thing.h)
+            tests/support/FakeClock.h stray/Thing.h platform/text/Gbk.h platform/desktop/Tray.h
+            platform/media/MediaPlayer.h)
 set(failures)
 set(index 0)
 foreach(case IN LISTS cases)

@@ -8,7 +8,7 @@
 #include "tests/support/IcecastStation.h"
 #include "mpris/MprisLogic.h"
 #include "mpris/MprisService.h"
-#include "platform/mpv/MpvPlayer.h"
+#include "platform/media/mpv/MpvPlayer.h"
 #include "playback/fmenu.h"
 #include "tests/playback/PlaybackRig.h"
 #include "tests/support/PrivateSessionBus.h"

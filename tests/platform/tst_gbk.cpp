@@ -4,7 +4,7 @@
 // inputs with their expected text, sweeps over every two-byte code, a large
 // share of the four-byte ones and every code point, random byte soups, and
 // the same conversions on several threads at once.
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 #include <QRandomGenerator>
 #include <QStringDecoder>

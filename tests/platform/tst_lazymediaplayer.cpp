@@ -3,7 +3,7 @@
 // engine reports (states, titles, a play that cannot succeed) reaches the
 // program through it.
 #include "tests/support/IcecastStation.h"
-#include "platform/mpv/LazyMediaPlayer.h"
+#include "platform/media/LazyMediaPlayer.h"
 
 #include <QFile>
 #include <QScopeGuard>

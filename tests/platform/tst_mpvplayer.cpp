@@ -6,8 +6,8 @@
 // nothing but silence, and a machine with no sound output at all.
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "platform/mpv/MpvPlayer.h"
-#include "platform/mpv/StreamText.h"
+#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

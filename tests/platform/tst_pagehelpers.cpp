@@ -3,7 +3,7 @@
 // shown (SIGKILL, SIGTERM: a logout, a crash, the system's memory killer)
 // leaves none behind, and a helper ends as soon as its input closes, or when
 // the player is gone before the helper has even started.
-#include "platform/PageHost.h"
+#include "platform/page/PageHost.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"

@@ -5,8 +5,8 @@
 // navigation; a pane hidden for a while ends its helper and loads the page
 // anew when shown again; and a page opens no window of the program: no
 // dialog, no new window, no download, no chooser, no permission question.
-#include "platform/PageHost.h"
-#include "platform/PageView.h"
+#include "platform/page/PageHost.h"
+#include "platform/page/LazyPageView.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 // The one check every address from the station's server passes before it is
 // used: which addresses come out for a stream and for a web page.
-#include "platform/ServerAddress.h"
+#include "platform/download/ServerAddress.h"
 
 #include <QtTest>
 

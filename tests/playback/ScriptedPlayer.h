@@ -4,7 +4,7 @@
 // Paused, a title that cannot be read, a given buffering percentage.
 #include <stdexcept>
 
-#include "platform/MediaPlayer.h"
+#include "platform/media/MediaPlayer.h"
 
 class ScriptedPlayer : public MediaPlayer {
 public:

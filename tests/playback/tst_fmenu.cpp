@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QtTest>
 
-#include "platform/AppPaths.h"
+#include "platform/desktop/AppPaths.h"
 #include "playback/fmenu.h"
 #include "tests/playback/PlaybackRig.h"
 #include "tests/playback/RecordingHost.h"

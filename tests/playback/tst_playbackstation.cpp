@@ -12,7 +12,7 @@
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
-#include "platform/mpv/MpvPlayer.h"
+#include "platform/media/mpv/MpvPlayer.h"
 #include "playback/fmenu.h"
 #include "tests/playback/PlaybackRig.h"
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "tests/support/IcecastStation.h"
-#include "platform/mpv/MpvPlayer.h"
+#include "platform/media/mpv/MpvPlayer.h"
 #include "tests/playback/PlaybackRig.h"
 
 class TstStreamAddress : public QObject {

@@ -2,7 +2,7 @@
 //   settings_start_helper URL FILE
 // runs what start-up runs (leftovers of a killed transfer removed, then the
 // first fetch and its status) and prints the status line.
-#include "platform/CurlDownloader.h"
+#include "platform/download/CurlDownloader.h"
 #include "settings/RemoteSettings.h"
 #include "tests/settings/QuietLoad.h"
 

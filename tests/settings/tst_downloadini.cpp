@@ -1,7 +1,7 @@
 // The settings fetch with the real libcurl client against a real HTTP server
 // on loopback: the local copy changes only by a complete 2xx transfer of a
 // settings file.
-#include "platform/CurlDownloader.h"
+#include "platform/download/CurlDownloader.h"
 #include "settings/Downloadini.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/SettingsText.h"

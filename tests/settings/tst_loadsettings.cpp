@@ -1,6 +1,6 @@
 // The settings load over real settings files: what lands in PlayerState, where
 // a failed conversion stops it, the update offer and the notice of the day.
-#include "platform/AddressOpener.h"
+#include "platform/desktop/AddressOpener.h"
 #include "settings/LoadSettings.h"
 #include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"

@@ -1,7 +1,7 @@
 // The 9-second settings clock with a hand-set clock: which ticks fetch, evict,
 // load and point the guide pane, and that what comes while a fetch runs (a
 // tick, a play request) runs after it, in order.
-#include "platform/CurlDownloader.h"
+#include "platform/download/CurlDownloader.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/SettingsText.h"

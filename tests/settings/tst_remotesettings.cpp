@@ -1,6 +1,6 @@
 // The settings object's start: the leftovers of a transfer killed with the
 // program are removed at the next start, and only they.
-#include "platform/CurlDownloader.h"
+#include "platform/download/CurlDownloader.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "settings/RemoteSettings.h"
 #include "tests/settings/QuietLoad.h"

@@ -4,7 +4,7 @@
 // cannot convert and leaves that one and the rest as they were. A file it
 // refuses leaves the copy byte for byte, and the load reads the old copy.
 // The transfers are real: libcurl against a server on loopback.
-#include "platform/CurlDownloader.h"
+#include "platform/download/CurlDownloader.h"
 #include "settings/Downloadini.h"
 #include "settings/SettingsCheck.h"
 #include "tests/settings/QuietLoad.h"

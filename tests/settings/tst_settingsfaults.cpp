@@ -3,7 +3,7 @@
 // server does, the last good copy stays byte for byte, SettingsReady is false,
 // the status line says the download failed, and the program's event loop keeps
 // turning while the transfer runs.
-#include "platform/CurlDownloader.h"
+#include "platform/download/CurlDownloader.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "settings/RemoteSettings.h"
 #include "tests/settings/QuietLoad.h"

@@ -2,7 +2,7 @@
 // loopback (openssl s_server). Its certificates are made here, by a certificate
 // authority of the test's own: trusted when the downloader is told of it, and
 // a server with a certificate from nobody is a failed download.
-#include "platform/CurlDownloader.h"
+#include "platform/download/CurlDownloader.h"
 #include "settings/Downloadini.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/TransferWait.h"

@@ -3,7 +3,7 @@
 // file and failures, with a programme table that announces twice a day. After
 // a warm-up the process's memory may grow by 1 MiB at most and its open files
 // stay as they were. The clock is simulated; every fetch and load is real.
-#include "platform/CurlDownloader.h"
+#include "platform/download/CurlDownloader.h"
 #include "tests/support/FakeClock.h"
 #include "settings/LoadSchedule.h"
 #include "tests/support/LoopbackHttpServer.h"

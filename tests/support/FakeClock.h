@@ -1,6 +1,6 @@
 #pragma once
 // A clock the test sets by hand.
-#include "platform/Clock.h"
+#include "platform/desktop/Clock.h"
 
 class FakeClock final : public Clock {
 public:

@@ -6,8 +6,8 @@
 // use it link the program's libraries.
 #include "app/Form1.h"
 #include "core/PlayerState.h"
-#include "platform/CurlDownloader.h"
-#include "platform/mpv/MpvPlayer.h"
+#include "platform/download/CurlDownloader.h"
+#include "platform/media/mpv/MpvPlayer.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Records the addresses handed to the desktop instead of starting a browser.
-#include "platform/AddressOpener.h"
+#include "platform/desktop/AddressOpener.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Answers message boxes from a script, standing in for the person at the keyboard,
 // and records what was asked.
-#include "platform/MessageBox.h"
+#include "platform/desktop/MessageBox.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 // Waiting in a test for a transfer that reports its end by itself.
-#include "platform/Downloader.h"
+#include "platform/download/Downloader.h"
 
 #include <optional>
 

@@ -1,0 +1,248 @@
+#include "platform/download/CurlDownloader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QProcess>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What the helper may take beyond its own bound before it is ended.
+constexpr std::chrono::milliseconds HelperGrace{3000};
+
+// The temporary file's name beside the target: ".<name>.XXXXXX", the six
+// characters chosen by mkstemp.
+const QString TempSuffix = QStringLiteral(".XXXXXX");
+
+QString tempPrefix(const QFileInfo &target)
+{
+    return QStringLiteral(".") + target.fileName();
+}
+
+// The temporary file beside the target: written by the helper, then renamed
+// over the target only after a complete transfer, so a reader never sees half
+// a file.
+class TempFile {
+public:
+    // No file at all for an empty target.
+    explicit TempFile(const QString &target)
+    {
+        if (target.isEmpty())
+            return;
+        const QFileInfo info(target);
+        path_ = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + tempPrefix(info) + TempSuffix);
+        fd_ = mkostemp(path_.data(), O_CLOEXEC);
+        made_ = fd_ >= 0;
+    }
+    ~TempFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (made_ && !committed_)
+            ::unlink(path_.constData());
+    }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    QString path() const { return QFile::decodeName(path_); }
+
+    // Where the helper writes the body.
+    int fd() const { return fd_; }
+
+    // mkstemp makes the file 0600; the settings copy is an ordinary file.
+    bool commit(const QString &target)
+    {
+        if (::fchmod(fd_, 0644) != 0 || ::fsync(fd_) != 0)
+            return false;
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            return false;
+        if (::rename(path_.constData(), QFile::encodeName(target).constData()) != 0)
+            return false;
+        committed_ = true;
+        return true;
+    }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+    bool made_ = false;
+    bool committed_ = false;
+};
+
+// One download: the helper program writing into the temporary file, then the
+// caller's check of the complete file on a worker thread, then the rename.
+class CurlTransfer final : public Transfer {
+public:
+    CurlTransfer(const QString &program, const QStringList &arguments, const QString &target,
+                 Downloader::Options options, std::chrono::milliseconds limit)
+        : temp_(target), target_(target), options_(std::move(options))
+    {
+        if (!temp_.isOpen()) {
+            failLater();
+            return;
+        }
+        // The body goes straight into the temporary file, opened here and
+        // never again by its name; nothing else of ours reaches the helper.
+        const int out = temp_.fd();
+        helper_.setChildProcessModifier([out] { ::dup2(out, STDOUT_FILENO); });
+        helper_.setStandardInputFile(QProcess::nullDevice());
+        helper_.setStandardOutputFile(QProcess::nullDevice());
+        helper_.setStandardErrorFile(QProcess::nullDevice());
+        connect(&helper_, &QProcess::finished, this, &CurlTransfer::helperEnded);
+        connect(&helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                failLater();
+        });
+        // The helper keeps its own bounds; this one is for a helper that would not.
+        overrun_.setSingleShot(true);
+        connect(&overrun_, &QTimer::timeout, this, [this] { helper_.kill(); });
+        overrun_.start(limit);
+        helper_.start(program, arguments, QIODevice::NotOpen);
+    }
+
+    ~CurlTransfer() override
+    {
+        // A transfer ended from outside reports nothing, also not the helper's
+        // end that killing it brings.
+        ended_ = true;
+        *cancel_ = true;
+        if (helper_.state() != QProcess::NotRunning) {
+            helper_.kill();
+            helper_.waitForFinished(1000);
+        }
+        // The check reads the temporary file, which goes away with this object;
+        // told to give up, it ends at once.
+        check_.waitForFinished();
+    }
+
+private:
+    void failLater()
+    {
+        QMetaObject::invokeMethod(this, [this] { end(false); }, Qt::QueuedConnection);
+    }
+
+    void helperEnded(int exitCode, QProcess::ExitStatus status)
+    {
+        overrun_.stop();
+        if (status != QProcess::NormalExit || exitCode != 0)
+            return end(false);
+        if (!options_.accept)
+            return end(temp_.commit(target_));
+
+        auto promise = std::make_shared<QPromise<bool>>();
+        connect(&check_, &QFutureWatcher<bool>::finished, this, [this] {
+            const bool accepted = check_.future().resultCount() > 0 && check_.result();
+            end(accepted && !*cancel_ && temp_.commit(target_));
+        });
+        check_.setFuture(promise->future());
+        promise->start();
+        QThreadPool::globalInstance()->start(
+            [promise, accept = options_.accept, path = temp_.path(), cancel = cancel_] {
+                promise->addResult(accept(path, *cancel));
+                promise->finish();
+            });
+    }
+
+    void end(bool ok)
+    {
+        if (ended_)
+            return;
+        ended_ = true;
+        emit finished(ok);
+    }
+
+    QProcess helper_;
+    TempFile temp_;
+    QString target_;
+    Downloader::Options options_;
+    QTimer overrun_;
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+    QFutureWatcher<bool> check_;
+    bool ended_ = false;
+};
+
+} // namespace
+
+QString CurlDownloader::program()
+{
+    // The folder of the running program, without asking Qt: tests may start a
+    // download before any application object.
+    static const QString path = [] {
+        const QFileInfo self(QStringLiteral("/proc/self/exe"));
+        return self.canonicalFilePath().section(QLatin1Char('/'), 0, -2) + QStringLiteral("/lumoplayer-fetch");
+    }();
+    return path;
+}
+
+void CurlDownloader::evict(const QString &)
+{
+}
+
+void CurlDownloader::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds transfer)
+{
+    connectTimeout_ = connect;
+    transferTimeout_ = transfer;
+}
+
+void CurlDownloader::setCertificateAuthorities(const QString &pemFile)
+{
+    caFile_ = pemFile;
+}
+
+int CurlDownloader::removeLeftovers(const QString &file)
+{
+    // A transfer that was killed leaves its temporary file; only names of
+    // exactly our own pattern for this target are touched.
+    const QFileInfo target(file);
+    const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(tempPrefix(target))
+                                 + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    QDir folder = target.absoluteDir();
+    int removed = 0;
+    const QStringList names = folder.entryList({tempPrefix(target) + QStringLiteral(".*")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (own.match(name).hasMatch() && !QFileInfo(folder.filePath(name)).isSymLink()
+            && folder.remove(name))
+            ++removed;
+    }
+    return removed;
+}
+
+std::unique_ptr<Transfer> CurlDownloader::start(const QString &url, const QString &file, const Options &options)
+{
+    QString target;
+    if (!url.isEmpty() && !file.isEmpty()) {
+        const QFileInfo info(file);
+        if (QDir().mkpath(info.absolutePath()))
+            target = info.absoluteFilePath();
+    }
+
+    const std::chrono::milliseconds bound = options.bound.count() > 0 ? options.bound : transferTimeout_;
+    const std::chrono::milliseconds connect = std::min(connectTimeout_, bound);
+    QStringList arguments = {
+        QStringLiteral("--connect-timeout"), QString::number(qlonglong(connect.count())),
+        QStringLiteral("--timeout"), QString::number(qlonglong(bound.count())),
+        QStringLiteral("--max-bytes"), QString::number(MaxFileSize),
+    };
+    if (!caFile_.isEmpty())
+        arguments << QStringLiteral("--ca-file") << caFile_;
+    arguments << QStringLiteral("--player-pid") << QString::number(::getpid());
+    // The address is never read as an option, and no shell sees it.
+    arguments << QStringLiteral("--") << url;
+    // A target that cannot be written gives a transfer that fails at once:
+    // its temporary file cannot be made.
+    return std::make_unique<CurlTransfer>(program(), arguments, target, options, bound + HelperGrace);
+}
