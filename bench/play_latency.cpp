@@ -81,8 +81,8 @@ int main(int argc, char *argv[])
         clock.start();
         controller.img_play_MouseDown(0, 0, 0, 0);
     };
-    QObject::connect(player.get(), &MediaPlayer::PlayStateChange, &app, [&](int s) {
-        if (s != int(PlayState::Playing) || !clock.isValid())
+    QObject::connect(player.get(), &MediaPlayer::PlayStateChange, &app, [&](PlayState s) {
+        if (s != PlayState::Playing || !clock.isValid())
             return;
         times << clock.nsecsElapsed() / 1e6;
         clock.invalidate();

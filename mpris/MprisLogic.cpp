@@ -10,9 +10,9 @@
 
 const char *const StationName = "Lumo电台";
 
-QString PlaybackStatusFor(int playState, qint16 nplay)
+QString PlaybackStatusFor(PlayState playState, qint16 nplay)
 {
-    switch (static_cast<PlayState>(playState)) {
+    switch (playState) {
     case PlayState::Playing:
         return QStringLiteral("Playing");
     case PlayState::Paused:

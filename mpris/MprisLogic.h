@@ -3,6 +3,7 @@
 // the player's state alone: the playback status, the metadata of what plays,
 // the volume as a fraction. Plain functions, so the mapping is tested without a bus.
 #include "core/PlayerState.h"
+#include "platform/media/MediaPlayer.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -16,7 +17,7 @@ extern const char *const StationName;
 // listener hears. While a play request is still connecting or buffering the
 // desktop shows it as playing; a stream that could not be opened, or one
 // waiting to be reached again, is silent: stopped, whatever was requested.
-QString PlaybackStatusFor(int playState, qint16 nplay);
+QString PlaybackStatusFor(PlayState playState, qint16 nplay);
 
 // A volume asked for from outside (0 silent .. 1 full) as one the knob can
 // take: out-of-range values to the nearer end; nullopt for one that is no

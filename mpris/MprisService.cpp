@@ -96,7 +96,7 @@ QString MprisService::playbackStatus() const
 QVariantMap MprisService::metadata() const
 {
     std::optional<QString> title;
-    if (m_parts.player.playState() == int(PlayState::Playing))
+    if (m_parts.player.playState() == PlayState::Playing)
         title = m_parts.player.getItemInfo(QStringLiteral("Title"));
     return MetadataFor(m_parts.state, title);
 }

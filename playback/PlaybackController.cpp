@@ -57,6 +57,7 @@ PlaybackController::PlaybackController(MediaPlayer &A1, PlayerState &state, Sett
     connect(&m_timerbuff, &QTimer::timeout, this, &PlaybackController::Timerbuff_Timer);
     connect(&m_player, &MediaPlayer::PlayStateChange, this, &PlaybackController::A1_PlayStateChange);
     connect(&m_player, &MediaPlayer::PlaybackFailed, this, &PlaybackController::A1_PlaybackFailed);
+    connect(&m_player, &MediaPlayer::TitleChange, this, &PlaybackController::A1_TitleChange);
 }
 
 // Enabling a timer that already runs leaves its phase alone. The displays'
@@ -220,14 +221,15 @@ void PlaybackController::A1_PlaybackFailed()
     setRequest(0);
 }
 
-void PlaybackController::A1_PlayStateChange(int)
+void PlaybackController::A1_PlayStateChange(PlayState newState)
 {
     // The event's argument may already be stale; every test asks the player.
     auto state = [this] {
-        int s = 0; // an unreadable state counts as one outside the table
+        PlayState s = PlayState::Undefined; // an unreadable state counts as one outside the table
         attempt([&] { s = m_player.playState(); });
-        return static_cast<PlayState>(s);
+        return s;
     };
+    m_playing = newState == PlayState::Playing;
 
     if (state() == PlayState::Playing) {
         attempt([&] { enable(m_timer4); });
@@ -257,6 +259,17 @@ void PlaybackController::A1_PlayStateChange(int)
     } else {
         m_timerbuffEnabled = false;
         m_timerbuff.stop();
+    }
+}
+
+void PlaybackController::A1_TitleChange(const QString &title)
+{
+    // A live station names what plays a second or two after the sound
+    // starts, and again with each new piece: the information line shows the
+    // new name as it would at the start of playing.
+    if (m_playing) {
+        m_state.MediaTitle = QStringLiteral("标题：") + title;
+        m_view.setLabel5(m_state.MediaTitle);
     }
 }
 

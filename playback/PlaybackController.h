@@ -88,8 +88,9 @@ public:
     void followDisplay(QObject *window);
 
     // Handlers; public so that tests can drive them directly.
-    void A1_PlayStateChange(int newState);
+    void A1_PlayStateChange(PlayState newState);
     void A1_PlaybackFailed();
+    void A1_TitleChange(const QString &title);
     void Timer2_Timer();
     void Timerbuff_Timer();
     void Timer4_Timer();
@@ -124,6 +125,8 @@ private:
     // and its load may come first).
     std::optional<Channel> m_channel;
     bool m_shutDown = false;
+    // The player's last reported state was Playing.
+    bool m_playing = false;
     // The last stream could not be played here at all.
     bool m_cannotPlay = false;
 };

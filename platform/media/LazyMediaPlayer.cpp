@@ -48,11 +48,11 @@ bool LazyMediaPlayer::load()
     if (m_state == PlayState::Stopped)
         inner->stop(); // a stop before the engine existed: it reads Stopped too
     inner->setAutoStart(m_autoStart);
-    connect(inner, SIGNAL(PlayStateChange(int)), this, SLOT(forwardState(int)));
+    connect(inner, SIGNAL(PlayStateChange(PlayState)), this, SLOT(forwardState(PlayState)));
     connect(inner, SIGNAL(TitleChange(QString)), this, SIGNAL(TitleChange(QString)));
     connect(inner, SIGNAL(PlaybackFailed()), this, SIGNAL(PlaybackFailed()));
     m_inner = inner;
-    m_state = static_cast<PlayState>(inner->playState());
+    m_state = inner->playState();
     return true;
 }
 
@@ -78,14 +78,9 @@ void LazyMediaPlayer::prepare()
     m_preloader->start(QThread::LowPriority);
 }
 
-void LazyMediaPlayer::forwardState(int state)
+void LazyMediaPlayer::forwardState(PlayState state)
 {
-    // The engine restates Playing once when a live stream's first title arrives.
-    if (state == int(PlayState::Playing) && m_state == PlayState::Playing) {
-        emit PlayStateChange(state);
-        return;
-    }
-    setState(static_cast<PlayState>(state));
+    setState(state);
 }
 
 void LazyMediaPlayer::setState(PlayState state)
@@ -93,7 +88,7 @@ void LazyMediaPlayer::setState(PlayState state)
     if (state == m_state)
         return;
     m_state = state;
-    emit PlayStateChange(static_cast<int>(state));
+    emit PlayStateChange(state);
 }
 
 void LazyMediaPlayer::setAutoStart(bool on)
@@ -158,9 +153,9 @@ double LazyMediaPlayer::currentPosition() const
     return m_inner ? m_inner->currentPosition() : 0.0;
 }
 
-int LazyMediaPlayer::playState() const
+PlayState LazyMediaPlayer::playState() const
 {
-    return m_inner ? m_inner->playState() : static_cast<int>(m_state);
+    return m_inner ? m_inner->playState() : m_state;
 }
 
 std::optional<QString> LazyMediaPlayer::getItemInfo(const QString &name) const

@@ -31,7 +31,7 @@ public:
     void play() override;
     void stop() override;
     double currentPosition() const override;
-    int playState() const override;
+    PlayState playState() const override;
     std::optional<QString> getItemInfo(const QString &name) const override;
     int bufferingProgress() const override;
     void close() override;
@@ -47,7 +47,7 @@ signals:
 private slots:
     // The plugin holds its own copy of MediaPlayer's meta-object, so the
     // real player's signal is connected by name, not by member pointer.
-    void forwardState(int state);
+    void forwardState(PlayState state);
 
 private:
     bool load();

@@ -37,7 +37,7 @@ public:
     virtual void play() = 0;
     virtual void stop() = 0;                         // ends the request; the state becomes Stopped
     virtual double currentPosition() const = 0;      // seconds played since the request
-    virtual int playState() const = 0;               // a PlayState number
+    virtual PlayState playState() const = 0;
     // A named item of the media playing: "Title" is the name of what plays
     // (a live station's title, else the stream's own name), possibly empty.
     // nullopt when the item cannot be read (nothing open).
@@ -52,12 +52,12 @@ public:
 
 signals:
     // Raised on the user-interface thread at every change of playState, with
-    // the new state, and once more while playing when a live stream's first
-    // title arrives.
-    void PlayStateChange(int newState);
-    // Raised on the user-interface thread when the stream names what plays
-    // anew (a live station's title changes mid-play), with the new name as
-    // getItemInfo("Title") reads it from then on.
+    // the new state, and only then.
+    void PlayStateChange(PlayState newState);
+    // Raised on the user-interface thread whenever the name of what plays
+    // changes (the stream's own name as it opens, a live station's title
+    // when it comes and each time it changes), with the new name as
+    // getItemInfo("Title") reads it from then on. Listeners keep the last one.
     void TitleChange(const QString &title);
     // Raised on the user-interface thread when a play request ends because
     // the stream cannot be played here at all (no sound output can be opened,

@@ -159,7 +159,7 @@ private slots:
         // Setting the address never starts playback by itself.
         rig.player.setUrl(rig.state.NetStreamUrl);
         QTest::qWait(200);
-        QVERIFY(rig.player.playState() != int(PlayState::Playing));
+        QVERIFY(rig.player.playState() != PlayState::Playing);
     }
 
     void centring()
@@ -372,7 +372,7 @@ private slots:
         rig.form.img_play_MouseDown(0, 0, 0, 0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.player.getItemInfo(QStringLiteral("Title")).value_or(QString()), title, 15000);
         // Once the title is in, the next Playing report puts it in the line.
-        rig.form.Playback()->A1_PlayStateChange(int(PlayState::Playing));
+        rig.form.Playback()->A1_PlayStateChange(PlayState::Playing);
         const QString line = QStringLiteral("标题：") + title;
         QCOMPARE(rig.form.Label5->text(), line);
         const int expected = plainInk(line, rig.form.Label5->font());

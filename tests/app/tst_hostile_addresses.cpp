@@ -291,7 +291,7 @@ void TstHostileAddresses::playlistsNameNoLocalFile()
                 return change.at(0).toInt() == int(PlayState::Transitioning);
             });
         };
-        QTRY_VERIFY_WITH_TIMEOUT((attempts() >= 2 && player.playState() == int(PlayState::Waiting)) || !failed.isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT((attempts() >= 2 && player.playState() == PlayState::Waiting) || !failed.isEmpty(),
                                  20000);
         for (const QList<QVariant> &change : std::as_const(changes))
             QVERIFY(change.at(0).toInt() != int(PlayState::Playing) && change.at(0).toInt() != int(PlayState::Buffering));

@@ -155,7 +155,7 @@ private slots:
         QFETCH(int, playState);
         QFETCH(int, nplay);
         QFETCH(QString, status);
-        QCOMPARE(PlaybackStatusFor(playState, qint16(nplay)), status);
+        QCOMPARE(PlaybackStatusFor(static_cast<PlayState>(playState), qint16(nplay)), status);
     }
 
     void metadataNamesStationChannelAndTitle_data()
@@ -409,7 +409,7 @@ private slots:
         client.call(Player, QStringLiteral("Play"));
         QCOMPARE(rig.playback.controller.nplay, qint16(1));
         QTRY_VERIFY_WITH_TIMEOUT(rig.playback.window.label6History.contains(QStringLiteral("正在连接")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.player.playState() != int(PlayState::Transitioning), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.player.playState() != PlayState::Transitioning, 15000);
         QCOMPARE(client.get(Player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
         QTRY_COMPARE_WITH_TIMEOUT(client.lastSignalled("PlaybackStatus").toString(), QStringLiteral("Stopped"), 10000);
     }

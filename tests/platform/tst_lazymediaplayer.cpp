@@ -46,9 +46,9 @@ void TstLazyMediaPlayer::loadsEngineOnFirstPlay()
     player.setAutoStart(false);
     player.setVolume(35);
     player.setUrl(station.url(QString::fromLatin1(IcecastStation::NetMount)));
-    QCOMPARE(player.playState(), int(PlayState::Ready));
+    QCOMPARE(player.playState(), PlayState::Ready);
     player.stop();
-    QCOMPARE(player.playState(), int(PlayState::Stopped));
+    QCOMPARE(player.playState(), PlayState::Stopped);
     QVERIFY(!player.isLoaded());
     QVERIFY(!libmpvMapped());
     QCOMPARE(station.listeners(QString::fromLatin1(IcecastStation::NetMount)), 0);
@@ -60,7 +60,7 @@ void TstLazyMediaPlayer::loadsEngineOnFirstPlay()
     player.play();
     QVERIFY2(player.isLoaded(), qPrintable(player.errorString()));
     QVERIFY(libmpvMapped());
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(PlayState::Playing), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 10000);
     QCOMPARE(player.volume(), 35);
     QCOMPARE(player.url(), station.url(QString::fromLatin1(IcecastStation::NetMount)));
     QTRY_COMPARE_WITH_TIMEOUT(player.getItemInfo(QStringLiteral("Title")).value_or(QString()),
@@ -68,25 +68,16 @@ void TstLazyMediaPlayer::loadsEngineOnFirstPlay()
     QVERIFY(player.currentPosition() > 0);
     QVERIFY(!titles.isEmpty());
     QCOMPARE(titles.last().at(0).toString(), QStringLiteral("午间新闻"));
-    const auto playingReports = [&changes] {
-        return std::count_if(changes.begin(), changes.end(), [](const QList<QVariant> &change) {
-            return change.at(0).toInt() == int(PlayState::Playing);
-        });
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(playingReports(), 2, 3000);
     QList<int> states;
     for (const QList<QVariant> &change : changes)
         states.append(change.at(0).toInt());
-    // Each change once, in order, whoever raised it; Playing is restated once
-    // when the station's first title arrives.
-    QCOMPARE(states.count(int(PlayState::Playing)), 2);
-    states.removeLast();
+    // Each change once, in order, whoever raised it.
     QCOMPARE(states.mid(0, 3), (QList<int>{int(PlayState::Ready), int(PlayState::Stopped), int(PlayState::Transitioning)}));
     QCOMPARE(states.last(), int(PlayState::Playing));
     QCOMPARE(states.size(), QSet<int>(states.begin(), states.end()).size());
 
     player.stop();
-    QCOMPARE(player.playState(), int(PlayState::Stopped));
+    QCOMPARE(player.playState(), PlayState::Stopped);
     player.close();
     QVERIFY(player.url().isEmpty());
 }
@@ -116,13 +107,13 @@ void TstLazyMediaPlayer::preparesOnAHintWithoutPlaying()
     QVERIFY(!player.isPreparing());
     QCOMPARE(prepared.count(), 1);
     QVERIFY(changes.isEmpty());
-    QCOMPARE(player.playState(), int(PlayState::Stopped));
+    QCOMPARE(player.playState(), PlayState::Stopped);
     QCOMPARE(player.volume(), 20);
     QCOMPARE(player.url(), url);
     QCOMPARE(station.listeners(QString::fromLatin1(IcecastStation::NetMount)), 0);
 
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(PlayState::Playing), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 10000);
     player.prepare(); // the engine exists: nothing to do
     QVERIFY(!player.isPreparing());
     player.stop();
@@ -146,12 +137,12 @@ void TstLazyMediaPlayer::forwardsAPlayThatCannotSucceed()
     player.setAutoStart(false);
     player.setUrl(station.url(QString::fromLatin1(IcecastStation::NetMount)));
     QSignalSpy failed(&player, &MediaPlayer::PlaybackFailed);
-    int stateWhenFailed = -1;
+    std::optional<PlayState> stateWhenFailed;
     connect(&player, &MediaPlayer::PlaybackFailed, this, [&] { stateWhenFailed = player.playState(); });
     player.play();
     QVERIFY(failed.wait(15000));
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(stateWhenFailed, int(PlayState::Ready));
+    QCOMPARE(stateWhenFailed, std::optional(PlayState::Ready));
     QTRY_COMPARE_WITH_TIMEOUT(station.listeners(QString::fromLatin1(IcecastStation::NetMount)), 0, 5000);
 }
 
@@ -170,11 +161,11 @@ void TstLazyMediaPlayer::missingPluginLeavesPlayerQuiet()
     player.play();
     QVERIFY(!player.isLoaded());
     QVERIFY(!player.errorString().isEmpty());
-    QCOMPARE(player.playState(), int(PlayState::Ready));
+    QCOMPARE(player.playState(), PlayState::Ready);
     QCOMPARE(failed.count(), 1); // without the engine nothing can play
     player.play(); // tried once only
     player.stop();
-    QCOMPARE(player.playState(), int(PlayState::Stopped));
+    QCOMPARE(player.playState(), PlayState::Stopped);
     QCOMPARE(player.currentPosition(), 0.0);
     QVERIFY(!player.getItemInfo(QStringLiteral("Title")).has_value());
 }

@@ -198,20 +198,20 @@ void TstMpvPlayer::playsAndStopsLiveStream()
     QVERIFY(player->isValid());
     QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
     QSignalSpy titles(player.get(), &MediaPlayer::TitleChange);
-    QCOMPARE(player->playState(), int(PlayState::Undefined));
+    QCOMPARE(player->playState(), PlayState::Undefined);
 
     // Setting the address with auto-start off opens nothing.
     player->setAutoStart(false);
     player->setVolume(50);
     QCOMPARE(player->volume(), 50);
     player->setUrl(m_station->url(mount(IcecastStation::FmMount)));
-    QCOMPARE(player->playState(), int(PlayState::Ready));
+    QCOMPARE(player->playState(), PlayState::Ready);
     QTest::qWait(600);
-    QCOMPARE(player->playState(), int(PlayState::Ready));
+    QCOMPARE(player->playState(), PlayState::Ready);
     QCOMPARE(m_station->listeners(mount(IcecastStation::FmMount)), 0);
 
     player->play();
-    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 10000);
     QList<int> states;
     for (const QList<QVariant> &change : changes)
         states.append(change.at(0).toInt());
@@ -232,15 +232,15 @@ void TstMpvPlayer::playsAndStopsLiveStream()
         QVERIFY(change.at(0).toInt() != int(PlayState::Undefined));
 
     player->stop();
-    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QCOMPARE(player->playState(), PlayState::Stopped);
     QCOMPARE(player->currentPosition(), 0.0);
     QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::FmMount)), 0, 5000);
     QTest::qWait(300); // late events of the stopped stream change nothing
-    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QCOMPARE(player->playState(), PlayState::Stopped);
 
     player->close();
     QVERIFY(player->url().isEmpty());
-    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QCOMPARE(player->playState(), PlayState::Stopped);
     QVERIFY(!player->getItemInfo(QStringLiteral("Title")).has_value());
 }
 
@@ -261,7 +261,7 @@ void TstMpvPlayer::readsChineseTitles()
     // Auto-start on: the address alone starts playing.
     player->setAutoStart(true);
     player->setUrl(m_station->url(mountName));
-    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(player->getItemInfo(QStringLiteral("Title")).value_or(QString()), title, 6000);
     QVERIFY(!titles.isEmpty());
     QCOMPARE(titles.last().at(0).toString(), title);
@@ -321,7 +321,7 @@ void TstMpvPlayer::unreachableStreamIsTriedAgain()
     player->play();
     const auto attempts = [&] { return statesOf(changes).count(int(PlayState::Transitioning)); };
     QTRY_VERIFY_WITH_TIMEOUT(attempts() >= 3, 40000);
-    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Waiting), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Waiting, 20000);
     const QList<int> states = statesOf(changes);
     for (const int state : states) {
         QVERIFY2(state == int(PlayState::Ready) || state == int(PlayState::Transitioning) || state == int(PlayState::Waiting),
@@ -346,10 +346,10 @@ void TstMpvPlayer::unreachableStreamIsTriedAgain()
     }
 
     player->stop();
-    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QCOMPARE(player->playState(), PlayState::Stopped);
     const int requests = server.requests().size();
     QTest::qWait(2500); // longer than the waits so far: nothing more comes
-    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QCOMPARE(player->playState(), PlayState::Stopped);
     QCOMPARE(server.requests().size(), requests);
     QCOMPARE(server.openConnections(), 0);
 }
@@ -394,7 +394,7 @@ void TstMpvPlayer::playlistAddressPlays()
     player->setAutoStart(false);
     player->setUrl(server.url(QString::fromUtf8(path)));
     player->play();
-    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 15000);
     QCOMPARE(player->bufferingProgress(), 100);
     QTRY_COMPARE_WITH_TIMEOUT(player->getItemInfo(QStringLiteral("Title")).value_or(QString()), kFmTitle, 6000);
     QVERIFY(!titles.isEmpty());
@@ -411,12 +411,12 @@ void TstMpvPlayer::playlistAddressPlays()
     }
 
     player->stop();
-    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QCOMPARE(player->playState(), PlayState::Stopped);
     QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::FmMount)), 0, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
     const int requests = server.requests().size();
     QTest::qWait(1500); // late events of the stopped stream open nothing
-    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QCOMPARE(player->playState(), PlayState::Stopped);
     QCOMPARE(server.requests().size(), requests);
     QCOMPARE(m_station->listeners(mount(IcecastStation::FmMount)), 0);
 }
@@ -507,7 +507,7 @@ void TstMpvPlayer::comesBackAfterStationRestart()
     player->setAutoStart(false);
     player->setUrl(throughPlaylist ? server.url(QStringLiteral("/net.pls")) : m_station->url(mount(IcecastStation::NetMount)));
     player->play();
-    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 10000);
     QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
 
     QVERIFY2(m_station->restartServer(secondsDown), qPrintable(m_station->errorString()));
@@ -515,7 +515,7 @@ void TstMpvPlayer::comesBackAfterStationRestart()
     // short outage may be bridged by the seconds already buffered, without
     // any change of state); then it plays on.
     QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::NetMount)), 1, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 10000);
     const double back = player->currentPosition();
     QTRY_VERIFY_WITH_TIMEOUT(player->currentPosition() > back + 1.0, 5000);
     QCOMPARE(m_station->listeners(mount(IcecastStation::NetMount)), 1);
@@ -527,7 +527,7 @@ void TstMpvPlayer::comesBackAfterStationRestart()
                  qPrintable(QStringLiteral("a station restart is not an end: ") + statesText(states)));
     }
     player->stop();
-    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QCOMPARE(player->playState(), PlayState::Stopped);
     QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::NetMount)), 0, 5000);
     QVERIFY(m_station->setTitle(mount(IcecastStation::FmMount), kFmTitle)); // a new server knows none
     QVERIFY(m_station->setTitle(mount(IcecastStation::GbkMount), kGbkTitle));
@@ -551,16 +551,16 @@ void TstMpvPlayer::playsStationOfSilence()
     player->setUrl(server.url(QStringLiteral("/silence.wav")));
     player->play();
     // Silence is what the station plays: the player plays it, as it would a song.
-    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 10000);
     const double start = player->currentPosition();
     QTRY_VERIFY_WITH_TIMEOUT(player->currentPosition() > start + 0.5, 5000);
     player->stop();
-    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QCOMPARE(player->playState(), PlayState::Stopped);
 
     // The next stream, one with sound, plays as ever.
     player->setUrl(m_station->url(mount(IcecastStation::NetMount)));
     player->play();
-    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 10000);
     player->stop();
 }
 
@@ -584,11 +584,11 @@ void TstMpvPlayer::playsWhenStationReturns()
     }
     QVERIFY2(m_station->startServer(), qPrintable(m_station->errorString()));
     restart.dismiss();
-    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), int(PlayState::Playing), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::NetMount)), 1, 5000);
 
     player->stop();
-    QCOMPARE(player->playState(), int(PlayState::Stopped));
+    QCOMPARE(player->playState(), PlayState::Stopped);
     QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::NetMount)), 0, 5000);
     QVERIFY(m_station->setTitle(mount(IcecastStation::FmMount), kFmTitle));
     QVERIFY(m_station->setTitle(mount(IcecastStation::GbkMount), kGbkTitle));
@@ -611,22 +611,22 @@ void TstMpvPlayer::noSoundOutputEndsTheRequest()
     player.play();
     QVERIFY(failed.wait(15000));
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(player.playState(), int(PlayState::Ready));
+    QCOMPARE(player.playState(), PlayState::Ready);
     QCOMPARE(statesOf(changes).last(), int(PlayState::Ready));
     QVERIFY2(!statesOf(changes).contains(int(PlayState::Playing)), qPrintable(statesText(statesOf(changes))));
     QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::FmMount)), 0, 5000);
     QTest::qWait(2000); // no attempt follows
-    QCOMPARE(player.playState(), int(PlayState::Ready));
+    QCOMPARE(player.playState(), PlayState::Ready);
     QCOMPARE(m_station->listeners(mount(IcecastStation::FmMount)), 0);
     QCOMPARE(failed.count(), 1);
 
     // The request is over: a new one is a new try, and fails the same way.
     player.play();
-    QCOMPARE(player.playState(), int(PlayState::Transitioning));
+    QCOMPARE(player.playState(), PlayState::Transitioning);
     QVERIFY(failed.wait(15000));
-    QCOMPARE(player.playState(), int(PlayState::Ready));
+    QCOMPARE(player.playState(), PlayState::Ready);
     player.stop();
-    QCOMPARE(player.playState(), int(PlayState::Stopped));
+    QCOMPARE(player.playState(), PlayState::Stopped);
 }
 
 void TstMpvPlayer::decodesStreamText_data()

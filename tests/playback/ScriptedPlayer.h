@@ -8,7 +8,7 @@
 
 class ScriptedPlayer : public MediaPlayer {
 public:
-    int state = 0;
+    PlayState state = PlayState::Undefined;
     std::optional<QString> title;
     bool titleThrows = false;
     double position = 0;
@@ -18,11 +18,13 @@ public:
     QStringList calls;   // "play", "stop", "url <address>"
 
     // Moves to a state and raises the event, as the real control does.
-    void enter(int newState)
+    void enter(PlayState newState)
     {
         state = newState;
         emit PlayStateChange(newState);
     }
+    // The same by its number, any number a player might report.
+    void enter(int number) { enter(static_cast<PlayState>(number)); }
 
     void setAutoStart(bool) override {}
     void setVolume(int volume) override { vol = volume; }
@@ -32,7 +34,7 @@ public:
     void play() override { calls << QStringLiteral("play"); }
     void stop() override { calls << QStringLiteral("stop"); }
     double currentPosition() const override { return position; }
-    int playState() const override { return state; }
+    PlayState playState() const override { return state; }
     std::optional<QString> getItemInfo(const QString &name) const override
     {
         if (titleThrows)

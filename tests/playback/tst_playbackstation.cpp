@@ -99,8 +99,8 @@ void TstPlaybackStation::playAndStopRequests()
     QCOMPARE(w.retries, 0);
     QCOMPARE(A1.url(), state.FmStreamUrl);
     QTRY_COMPARE_WITH_TIMEOUT(w.label6, QStringLiteral("正在播放"), StartTimeout);
-    // Playing is reported as the sound starts, and once more when the
-    // station's first title arrives a moment later: the line then names it
+    // Playing is reported as the sound starts, and the station's first title
+    // arrives a moment later: the line then names it
     // (for 3.5 s, on a loaded machine perhaps less: the title is what counts).
     QVERIFY(w.label5.startsWith(QStringLiteral("标题：")));
     QCOMPARE(w.label5, state.MediaTitle);

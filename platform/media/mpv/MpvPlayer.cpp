@@ -270,7 +270,7 @@ void MpvPlayer::halt()
     m_entryId = -1;
     m_activity = Activity::Idle;
     m_pausedForCache = false;
-    m_awaitingTitle = false;
+    m_announcedTitle.clear();
 }
 
 void MpvPlayer::open()
@@ -283,7 +283,7 @@ void MpvPlayer::open()
     }
     m_activity = Activity::Opening;
     m_pausedForCache = false;
-    m_awaitingTitle = true;
+    m_announcedTitle.clear();
     m_entryId = -1;
     const QByteArray url = m_url.toUtf8();
     const char *cmd[] = {"loadfile", url.constData(), "replace", nullptr};
@@ -391,21 +391,11 @@ void MpvPlayer::drain()
                 m_pausedForCache = property->format == MPV_FORMAT_FLAG && *static_cast<int *>(property->data);
             } else if (name == "media-title") {
                 m_mediaTitle = text ? decodeStreamText(*static_cast<char **>(property->data)) : QString();
+                announceTitle();
             } else if (name == "metadata/by-key/icy-title") {
                 // The bytes come as the station sent them: UTF-8 or GBK.
                 m_stationTitle = text ? decodeStreamText(*static_cast<char **>(property->data)) : QString();
-                if (!text || m_entryId < 0)
-                    break;
-                emit TitleChange(m_stationTitle);
-                if (!m_awaitingTitle)
-                    break;
-                // A live station names what plays with its first metadata block,
-                // 16000 bytes into the stream: a second or two after the sound
-                // starts. Listeners read the title when playing is reported, so
-                // playing is reported once more when the first title comes.
-                m_awaitingTitle = false;
-                if (m_state == PlayState::Playing)
-                    emit PlayStateChange(static_cast<int>(m_state));
+                announceTitle();
             }
             break;
         }
@@ -473,6 +463,19 @@ void MpvPlayer::handleEndFile(qint64 entry, int reason, int error)
         streamGone(Outcome::Dropped);
 }
 
+// The name of what plays, as getItemInfo("Title") reads it, is told each
+// time it changes while our stream is open.
+void MpvPlayer::announceTitle()
+{
+    if (m_entryId < 0)
+        return;
+    const QString title = m_stationTitle.isEmpty() ? m_mediaTitle : m_stationTitle;
+    if (title == m_announcedTitle)
+        return;
+    m_announcedTitle = title;
+    emit TitleChange(title);
+}
+
 void MpvPlayer::streamGone(Outcome outcome)
 {
     m_silenceTimer.stop();
@@ -480,7 +483,7 @@ void MpvPlayer::streamGone(Outcome outcome)
     m_pausedForCache = false;
     m_entryId = -1;
     m_attempt.clear();
-    m_awaitingTitle = false;
+    m_announcedTitle.clear();
     m_positionBase += m_timePos;
     m_timePos = 0;
     if (!m_wantPlay)
@@ -519,7 +522,7 @@ void MpvPlayer::updateState()
     if (state == m_state)
         return;
     m_state = state;
-    emit PlayStateChange(static_cast<int>(state));
+    emit PlayStateChange(state);
 }
 
 double MpvPlayer::currentPosition() const
@@ -532,9 +535,9 @@ double MpvPlayer::currentPosition() const
     return m_positionBase + m_timePos;
 }
 
-int MpvPlayer::playState() const
+PlayState MpvPlayer::playState() const
 {
-    return static_cast<int>(m_state);
+    return m_state;
 }
 
 std::optional<QString> MpvPlayer::getItemInfo(const QString &name) const

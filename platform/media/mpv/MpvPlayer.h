@@ -48,7 +48,7 @@ public:
     void play() override;
     void stop() override;
     double currentPosition() const override;
-    int playState() const override;
+    PlayState playState() const override;
     std::optional<QString> getItemInfo(const QString &name) const override;
     int bufferingProgress() const override;
     void close() override;
@@ -77,6 +77,7 @@ private:
     void dropAudioFilters();
     void halt();
     void updateState();
+    void announceTitle();
     void applyOptions(const QStringList &options);
 
     mpv_handle *m_mpv = nullptr;
@@ -103,7 +104,7 @@ private:
 
     double m_positionBase = 0;    // seconds played before the current connection
     mutable double m_timePos = 0; // position within the current connection, as last asked
-    bool m_awaitingTitle = false; // the stream has not been named since it was opened
+    QString m_announcedTitle;     // the name last told with TitleChange
     QString m_stationTitle;       // what the station says plays, decoded once
     QString m_mediaTitle;         // mpv's own name for the media
 };
