@@ -27,6 +27,10 @@ constexpr char Answer[] = "ok\n";
 // this many are open at once: a stuck client holds up nobody.
 constexpr int QuietConnectionMs = 2000;
 constexpr int MaxConnections = 8;
+// While the process has no descriptor to spare for a connection, the
+// listener rests this long before it tries again: the connection waiting
+// would otherwise wake it at once, over and over.
+constexpr int OutOfDescriptorsPauseMs = 500;
 
 std::string socketPath(const std::string &folder)
 {
@@ -137,8 +141,8 @@ bool ShowRequestListener::listen(const std::string &folder)
     }
     fd_ = fd;
     path_ = path;
-    auto *notifier = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &ShowRequestListener::acceptAll);
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &ShowRequestListener::acceptAll);
     return true;
 }
 
@@ -148,6 +152,13 @@ void ShowRequestListener::acceptAll()
         const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0 && errno == EINTR)
             continue;
+        if (client < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)) {
+            // Out of descriptors: the connection stays queued, and is taken
+            // once some are free again.
+            notifier_->setEnabled(false);
+            QTimer::singleShot(OutOfDescriptorsPauseMs, notifier_, [n = notifier_] { n->setEnabled(true); });
+            return;
+        }
         if (client < 0)
             return; // none left waiting
         if (!sameUser(client) || connections_ >= MaxConnections) {

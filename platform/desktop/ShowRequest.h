@@ -7,6 +7,8 @@
 
 #include <string>
 
+class QSocketNotifier;
+
 // The running copy's side.
 class ShowRequestListener final : public QObject {
     Q_OBJECT
@@ -25,6 +27,7 @@ private:
 
     int fd_ = -1;
     std::string path_;
+    QSocketNotifier *notifier_ = nullptr;
     int connections_ = 0; // open now
 };
 
