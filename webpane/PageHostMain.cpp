@@ -52,9 +52,12 @@ int TakeEventChannel()
     return events;
 }
 
-void Report(int channel, const char *event)
+void Report(int channel, const char *event, const QString &argument = {})
 {
-    const QByteArray line = QByteArray(event) + '\n';
+    QByteArray line = QByteArray(event);
+    if (!argument.isEmpty())
+        line += ' ' + argument.toUtf8().toPercentEncoding();
+    line += '\n';
     if (write(channel, line.constData(), size_t(line.size())) < 0)
         std::perror("lumoplayer-page");
 }
@@ -189,11 +192,14 @@ int main(int argc, char *argv[])
     window.setGeometry(place);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    QWidget *widget = factory->createPageView(&window, [&window, events] {
+    PageViewEvents viewEvents;
+    viewEvents.engineLost = [&window, events] {
         // The player shows its note where the page was until the next navigate.
         window.hide();
         Report(events, pagehost::Lost);
-    });
+    };
+    viewEvents.shown = [events](const QString &address) { Report(events, pagehost::Shown, address); };
+    QWidget *widget = factory->createPageView(&window, std::move(viewEvents));
     auto *view = dynamic_cast<PageView *>(widget);
     if (!view) {
         qWarning("guide page not shown: the plugin made no page view");

@@ -56,17 +56,20 @@ protected:
 
 class WebPane final : public QWebEngineView, public PageView {
 public:
-    WebPane(QWidget *parent, std::function<void()> engineLost) : QWebEngineView(parent)
+    WebPane(QWidget *parent, PageViewEvents events) : QWebEngineView(parent)
     {
         setPage(new GuidePage(this));
         setContextMenuPolicy(Qt::NoContextMenu);
         // A renderer that crashed or was killed leaves the view dead until
         // the next load, which starts a new one.
         connect(page(), &QWebEnginePage::renderProcessTerminated, this,
-                [engineLost](QWebEnginePage::RenderProcessTerminationStatus status) {
-                    if (status != QWebEnginePage::NormalTerminationStatus)
+                [engineLost = events.engineLost](QWebEnginePage::RenderProcessTerminationStatus status) {
+                    if (status != QWebEnginePage::NormalTerminationStatus && engineLost)
                         engineLost();
                 });
+        if (events.shown)
+            connect(this, &QWebEngineView::urlChanged, this,
+                    [shown = events.shown](const QUrl &url) { shown(url.toString()); });
     }
     void Navigate(const QString &url) override { load(QUrl::fromUserInput(url)); }
     void Refresh() override { reload(); }
@@ -100,7 +103,7 @@ class WebPanePlugin final : public QObject, public PageViewFactory {
     Q_PLUGIN_METADATA(IID LumoPageViewFactory_iid)
     Q_INTERFACES(PageViewFactory)
 public:
-    QWidget *createPageView(QWidget *parent, std::function<void()> engineLost) override
+    QWidget *createPageView(QWidget *parent, PageViewEvents events) override
     {
         // The program made no OpenGL context at start (it would cost a tray
         // program tens of megabytes for nothing), so the page is composed in
@@ -116,7 +119,7 @@ public:
             return true;
         }();
         Q_UNUSED(softwareOnce);
-        return new WebPane(parent, std::move(engineLost));
+        return new WebPane(parent, std::move(events));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/page/LazyPageView.h"
 
+#include "platform/download/ServerAddress.h"
 #include "platform/page/PageHost.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ void LazyPageView::Navigate(const QString &url)
 {
     pending_ = url;
     navigated_ = true;
+    shown_.clear();
     if (!view_)
         return;
     if (lost_) {
@@ -57,7 +59,7 @@ void LazyPageView::Navigate(const QString &url)
 void LazyPageView::Refresh()
 {
     if (view_ && lost_)
-        Navigate(pending_);
+        Navigate(lastAddress());
     else if (view_)
         view_->Refresh();
 }
@@ -123,6 +125,7 @@ void LazyPageView::loadHost(const QString &plugin)
     host_ = new PageHost(window()->winId(), plugin, this);
     view_ = host_;
     connect(host_, &PageHost::lost, this, &LazyPageView::engineLost);
+    connect(host_, &PageHost::shown, this, [this](const QString &address) { shown_ = address; });
     connect(host_, &PageHost::unavailable, this, [this] {
         pluginFailed_ = true;
         release();
@@ -142,7 +145,8 @@ void LazyPageView::loadInProcess(const QString &plugin)
     QPluginLoader loader(plugin);
     auto *factory = qobject_cast<PageViewFactory *>(loader.instance());
     if (factory)
-        widget_ = factory->createPageView(this, [this] { engineLost(); });
+        widget_ = factory->createPageView(this, {[this] { engineLost(); },
+                                                 [this](const QString &address) { shown_ = address; }});
     view_ = dynamic_cast<PageView *>(widget_);
     if (!view_) {
         delete widget_;
@@ -163,8 +167,12 @@ void LazyPageView::loadInProcess(const QString &plugin)
 void LazyPageView::release()
 {
     // The hidden window keeps no page: the renderer (or the whole helper
-    // process) ends with it, and the next show navigates anew. The helper may
-    // be the one reporting, so it goes once it has finished.
+    // process) ends with it, and the next show brings back the page it
+    // showed, wherever the user had followed a link to. The helper may be
+    // the one reporting, so it goes once it has finished.
+    if (navigated_)
+        pending_ = lastAddress();
+    shown_.clear();
     delete widget_;
     widget_ = nullptr;
     if (host_) {
@@ -174,6 +182,14 @@ void LazyPageView::release()
     host_ = nullptr;
     view_ = nullptr;
     lost_ = false;
+}
+
+QString LazyPageView::lastAddress() const
+{
+    // The page's own address goes through the same check as the station's:
+    // an error page or anything but a web address leaves the one asked for.
+    const QString shown = ServerAddress(shown_, ServerAddressUse::WebPage);
+    return shown.isEmpty() ? pending_ : shown;
 }
 
 void LazyPageView::engineLost()

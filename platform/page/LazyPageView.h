@@ -33,6 +33,8 @@ public:
     // The helper process showing the page, 0 when there is none.
     qint64 hostProcessId() const;
     bool showsNote() const;
+    // The address the pane loads when its view comes (back): the last one
+    // asked for, or after a release the page it showed then.
     QString pendingUrl() const { return pending_; }
     // Where the plugin is looked for; the default is <program folder>/plugins.
     static void setPluginPath(const QString &path);
@@ -55,12 +57,14 @@ private:
     void release();
     void showNote();
     void engineLost();
+    QString lastAddress() const;
 
     QWidget *widget_ = nullptr; // the view in this process, or
     PageHost *host_ = nullptr;  // the helper process showing it
     PageView *view_ = nullptr;  // whichever of the two
     QLabel *note_ = nullptr;
     QString pending_;
+    QString shown_; // the address the view last said it shows
     bool navigated_ = false;
     bool pluginFailed_ = false; // the engine cannot run here: never try again
     bool lost_ = false;         // the renderer died: the next Navigate reloads

@@ -111,11 +111,15 @@ void PageHost::send(const QByteArray &command, const QByteArray &argument)
 void PageHost::readEvents()
 {
     while (process_ && process_->canReadLine()) {
-        const QByteArray event = process_->readLine().trimmed();
+        const QByteArray line = process_->readLine().trimmed();
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray event = space < 0 ? line : line.left(space);
         if (event == pagehost::Ready)
             ready_ = true;
         else if (event == pagehost::Lost)
             emit lost();
+        else if (event == pagehost::Shown && space > 0)
+            emit shown(QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(space + 1))));
     }
 }
 

@@ -25,6 +25,7 @@ inline constexpr char Geometry[] = "geometry"; // <x>,<y>,<width>,<height> in th
 // Helper to player.
 inline constexpr char Ready[] = "ready"; // the view exists and is placed
 inline constexpr char Lost[] = "lost";   // the page's renderer died; the next navigate starts one
+inline constexpr char Shown[] = "shown"; // <address>: the page shows that address now
 QString geometryText(const QRect &geometry);
 QRect geometryFromText(const QString &text); // empty when malformed
 // The helper's exit status when the engine cannot run in it: trying again is useless.
@@ -57,6 +58,7 @@ public:
 
 signals:
     void lost();        // the page went (renderer or helper died); the next Navigate brings it back
+    void shown(const QString &address); // the page shows another address now
     void unavailable(); // the engine cannot run here: the pane should stop trying
 
 private:

@@ -16,15 +16,23 @@ public:
     virtual void Refresh() = 0;
 };
 
+// What a view tells about its page as it goes.
+struct PageViewEvents {
+    // The page's renderer has gone (crashed or killed); the view shows
+    // nothing until it is navigated again.
+    std::function<void()> engineLost;
+    // The view shows another address now: one it was navigated to, a
+    // redirect, or a link the user followed.
+    std::function<void(const QString &address)> shown;
+};
+
 // What the web pane plugin offers: a view widget that is also a PageView.
-// engineLost is called when the page's renderer has gone (crashed or killed);
-// the view shows nothing until it is navigated again.
 class PageViewFactory {
 public:
     virtual ~PageViewFactory() = default;
-    virtual QWidget *createPageView(QWidget *parent, std::function<void()> engineLost) = 0;
+    virtual QWidget *createPageView(QWidget *parent, PageViewEvents events) = 0;
 };
-#define LumoPageViewFactory_iid "org.lumo.player.PageViewFactory/1.1"
+#define LumoPageViewFactory_iid "org.lumo.player.PageViewFactory/1.2"
 Q_DECLARE_INTERFACE(PageViewFactory, LumoPageViewFactory_iid)
 
 // Why the web engine cannot be started in this process; empty when it can.

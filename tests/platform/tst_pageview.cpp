@@ -3,7 +3,7 @@
 // of this process; where the engine cannot start the pane shows a note and the
 // program goes on; a renderer or a helper that dies is replaced by the next
 // navigation; a pane hidden for a while ends its helper and loads the page
-// anew when shown again; and a page opens no window of the program: no
+// it showed anew when shown again, the one a link led to included; and a page opens no window of the program: no
 // dialog, no new window, no download, no chooser, no permission question.
 #include "platform/page/PageHost.h"
 #include "platform/page/LazyPageView.h"
@@ -102,6 +102,15 @@ bool showsPageAt(const QWidget &pane, QPoint point)
 bool showsPage(const QWidget &pane)
 {
     return showsPageAt(pane, pane.rect().center());
+}
+
+// The page a link of the guide page leads to is green.
+bool showsFollowedPage(const QWidget &pane)
+{
+    const QPoint global = pane.mapToGlobal(pane.rect().center());
+    const QColor colour = QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1)
+                              .toImage().pixelColor(0, 0);
+    return colour.green() > 160 && colour.red() < 60 && colour.blue() < 60; // #0c0
 }
 
 // Whether the screen shows what the pane draws itself (its note), with no
@@ -214,6 +223,7 @@ private slots:
     void replacesDeadRenderer();
     void replacesKilledHelper();
     void releasesPageWhenHiddenAWhile();
+    void returnsToTheFollowedLinkAfterARelease();
     void pageOpensNoWindow_data();
     void pageOpensNoWindow();
     void cleanupTestCase();
@@ -243,6 +253,12 @@ void TstPageView::initTestCase()
     QVERIFY(m_server->ok());
     QVERIFY(m_server->writeFile(QStringLiteral("guide.html"),
                                 "<html><body style='background:#c00'>节目导视</body></html>"));
+    // A guide page that is one big link, and the page it leads to.
+    QVERIFY(m_server->writeFile(QStringLiteral("links.html"),
+                                "<html><body style='margin:0;background:#c00'><a href='followed.html' "
+                                "style='display:block;width:100vw;height:100vh'>节目单</a></body></html>"));
+    QVERIFY(m_server->writeFile(QStringLiteral("followed.html"),
+                                "<html><body style='background:#0c0'>本周节目</body></html>"));
 
     QVERIFY(m_pagesDir.isValid());
     QVERIFY2(m_pages.start(), qPrintable(m_pages.errorString()));
@@ -468,6 +484,52 @@ void TstPageView::releasesPageWhenHiddenAWhile()
     QVERIFY(pane.hostProcessId() != helper);
     QTRY_VERIFY_WITH_TIMEOUT(showsPage(pane), 30000);
     QCOMPARE(m_server->requestsFor(QStringLiteral("/guide.html")), before + 2);
+}
+
+void TstPageView::returnsToTheFollowedLinkAfterARelease()
+{
+    const QString links = QStringLiteral("http://%1/links.html").arg(m_server->host());
+    const QString followed = QStringLiteral("http://%1/followed.html").arg(m_server->host());
+    LazyPageView pane;
+    pane.setReleaseDelay(300);
+    pane.resize(320, 170);
+    pane.Navigate(links);
+    pane.show();
+    QTRY_VERIFY_WITH_TIMEOUT(showsPage(pane), 30000);
+
+    // The user follows the link; a click may go astray on a loaded machine,
+    // so a person would click again.
+    const QPoint centre = pane.mapToGlobal(pane.rect().center());
+    for (int attempt = 0; attempt < 3 && !showsFollowedPage(pane); ++attempt) {
+        QVERIFY(g_desktop->xdotool({"mousemove", "--sync", "0", "0", "mousemove", "--sync",
+                                    QString::number(centre.x()), QString::number(centre.y()), "click", "1"})
+                    .ok());
+        for (QDeadlineTimer wait(5000); !wait.hasExpired() && !showsFollowedPage(pane);)
+            QTest::qWait(50);
+    }
+    QVERIFY(showsFollowedPage(pane));
+    const int linksLoaded = m_server->requestsFor(QStringLiteral("/links.html"));
+    const int followedLoaded = m_server->requestsFor(QStringLiteral("/followed.html"));
+
+    // Hidden past the delay: the helper goes, and the pane keeps where the user was.
+    const qint64 helper = pane.hostProcessId();
+    pane.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.isLoaded(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(helper), 20000);
+    QCOMPARE(pane.pendingUrl(), followed);
+
+    // Shown again: the page the user had followed the link to, not the guide page.
+    pane.show();
+    QTRY_VERIFY_WITH_TIMEOUT(showsFollowedPage(pane), 30000);
+    QCOMPARE(m_server->requestsFor(QStringLiteral("/followed.html")), followedLoaded + 1);
+    QCOMPARE(m_server->requestsFor(QStringLiteral("/links.html")), linksLoaded);
+
+    // A navigation of the program's own while released wins over the page it showed.
+    pane.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.isLoaded(), 5000);
+    pane.Navigate(pageUrl());
+    pane.show();
+    QTRY_VERIFY_WITH_TIMEOUT(showsPage(pane), 30000);
 }
 
 QStringList TstPageView::reportsFor(const QByteArray &id) const
