@@ -75,16 +75,15 @@ void Check(const QString &path, SettingsText::Names names)
         qFatal("the check judged %s wrongly", qPrintable(path));
 }
 
+// The whole load on this thread, every question answered with Abort.
 void Load(const QString &path, int count, SettingsText::Names names)
 {
-    PlayerState state;
-    state.SettingsFile = path;
-    state.CurrentVersion = 1.0;
-    TableLoad hooks(state);
-    if (!LoadSettings(state, hooks) || state.Schedule.size() != count)
+    StationSettings station;
+    QuietLoad quiet;
+    if (!SettingsLoad(quiet.services(), path, 1.0).LoadSettings(station) || station.Schedule.size() != count)
         qFatal("the settings did not load");
-    if (hooks.asked != (names == SettingsText::Names::With ? 0 : 2 * count))
-        qFatal("the load asked %d questions", hooks.asked);
+    if (quiet.asked() != (names == SettingsText::Names::With ? 0 : 2 * count))
+        qFatal("the load asked %d questions", quiet.asked());
 }
 
 // The check with a way to stop it; where it has none it runs to its end.
@@ -115,16 +114,6 @@ QString Ms(const Time &t)
     return QStringLiteral("%1 (%2)").arg(t.wall * 1000, 9, 'f', 1).arg(t.cpu * 1000, 9, 'f', 1);
 }
 
-// The settings path as the program wires it for a refresh, with no one at
-// the windows: the load reads the programme table, answers nothing.
-struct Quiet final : SettingsView {
-    explicit Quiet(PlayerState &state) : load(state) {}
-    TableLoad load;
-    void setStatus(const QString &) override {}
-    SettingsHooks &loadHooks() override { return load; }
-    void navigateGuide() override {}
-};
-
 // The longest the event loop stood still during one refresh, in ms.
 double LongestStandstill(RemoteSettings &settings)
 {
@@ -153,17 +142,16 @@ int Refresh(const QList<int> &counts)
     out << "programmes  longest standstill of a refresh, ms: worst  best  (5 runs)\n";
     for (const int count : counts) {
         server.setReply("/settingLumo.txt", LoopbackHttpServer::Reply::of(200, SettingsText().withProgrammes(count).bytes()));
-        PlayerState state;
+        // The settings path as the program wires it, with no one at the windows.
         CurlDownloader curl;
-        Quiet view(state);
-        RemoteSettings settings(state, curl, view, server.url(QStringLiteral("/settingLumo.txt")),
-                                dir.filePath(QStringLiteral("settingLumo.kk")));
-        state.SettingsFile = settings.file();
-        state.CurrentVersion = 1.0;
+        QuietLoad quiet;
+        RemoteSettings settings(quiet.services(curl), quiet.window, quiet.window,
+                                server.url(QStringLiteral("/settingLumo.txt")),
+                                dir.filePath(QStringLiteral("settingLumo.kk")), 1.0);
         double worst = 0, best = 1e9;
         for (int i = 0; i < 5; ++i) {
             const double ms = LongestStandstill(settings);
-            if (!settings.SettingsReady || state.Schedule.size() != count)
+            if (!settings.SettingsReady() || settings.Station().Schedule.size() != count)
                 qFatal("the refresh did not load the settings");
             worst = std::max(worst, ms);
             best = std::min(best, ms);
