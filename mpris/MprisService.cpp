@@ -23,6 +23,7 @@ MprisService::MprisService(MprisParts parts, QObject *parent) : QObject(parent),
 {
     new MprisRootAdaptor(*this, this);
     new MprisPlayerAdaptor(*this, this);
+    new MprisPropertiesAdaptor(*this, this);
     connect(&m_parts.player, &MediaPlayer::PlayStateChange, this, &MprisService::playStateChanged);
     connect(&m_parts.player, &MediaPlayer::TitleChange, this, &MprisService::titleChanged);
     connect(&m_parts.volume, &VolumeKnob::VolumeChanged, this, &MprisService::volumeChanged);
@@ -92,6 +93,13 @@ void MprisService::setVolume(double level)
     // value is the loudest, not an overflow into silence.
     if (const auto knob = VolumeLevelFor(level))
         m_parts.volume.setLevel(*knob);
+}
+
+void MprisService::refuse(const QDBusMessage &call, QDBusError::ErrorType error, const QString &text)
+{
+    call.setDelayedReply(true); // the error is the reply
+    if (m_bus)
+        m_bus->send(call.createErrorReply(error, text));
 }
 
 QString MprisService::playbackStatus() const

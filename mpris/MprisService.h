@@ -11,6 +11,7 @@
 #include "platform/media/MediaPlayer.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QObject>
 #include <QVariantMap>
 
@@ -50,6 +51,9 @@ public:
     // By the status last reported: Playing means stop, anything else play.
     void PlayPause();
     void setVolume(double level);
+
+    // Answers a call of the bus with an error instead of its reply.
+    void refuse(const QDBusMessage &call, QDBusError::ErrorType error, const QString &text);
 
     // What is reported.
     QString playbackStatus() const;

@@ -4,8 +4,9 @@
 // loopback, what each call does from each status the desktop is shown
 // (connecting and waiting to reach the station again included), the status
 // and metadata signalled as the player changes (a title changed mid-play, a
-// settings load while FM plays), the volume in step with the knob, Raise,
-// Quit, and calls answered at once while the settings are being fetched. No window: the service works with the playback
+// settings load while FM plays), the volume in step with the knob and refused
+// when it is no number, Raise, Quit, and calls answered at once while the
+// settings are being fetched. No window: the service works with the playback
 // controller and the knob alone.
 #include "tests/support/IcecastStation.h"
 #include "mpris/MprisLogic.h"
@@ -253,6 +254,10 @@ private slots:
                                    "SetPosition", "OpenUri"})
             QVERIFY2(xml.contains(QStringLiteral("<method name=\"%1\"").arg(QLatin1String(method))), method);
         QVERIFY(xml.contains(QStringLiteral("<signal name=\"Seeked\">")));
+        // The properties interface once; Volume a double.
+        QCOMPARE(xml.count(QStringLiteral("<interface name=\"org.freedesktop.DBus.Properties\">")), 1);
+        QVERIFY2(xml.contains(QStringLiteral("<property name=\"Volume\" type=\"d\" access=\"readwrite\"/>")),
+                 qPrintable(xml));
     }
 
     void propertiesAsTheBusReadsThem_data()
@@ -483,6 +488,34 @@ private slots:
         rig.playback.controller.stop();
         QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(IcecastStation::NetMount), 0, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(IcecastStation::FmMount), 0, 15000);
+    }
+
+    // The interface's Volume is a double: anything else is refused, and the
+    // volume and the knob stay where they were.
+    void volumeOfAnotherTypeIsRefused_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("the string \"1\"") << QVariant(QStringLiteral("1"));
+        QTest::newRow("the string \"0.1\"") << QVariant(QStringLiteral("0.1"));
+        QTest::newRow("true") << QVariant(true);
+        QTest::newRow("false") << QVariant(false);
+        QTest::newRow("the integer 1") << QVariant(int(1));
+        QTest::newRow("the byte 0") << QVariant::fromValue(uchar(0));
+        QTest::newRow("a list of doubles") << QVariant::fromValue(QList<double>{1.0});
+    }
+    void volumeOfAnotherTypeIsRefused()
+    {
+        QFETCH(QVariant, value);
+        Rig rig;
+        QVERIFY(rig.registered);
+        Client client;
+        const QDBusMessage reply = client.call(Properties, QStringLiteral("Set"),
+                                               {Player, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(value))});
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(rig.player.volume(), 50);
+        QCOMPARE(rig.voldot->pos(), QPoint(290, 55));
+        QCOMPARE(client.get(Player, QStringLiteral("Volume")).toDouble(), 0.5);
+        QVERIFY(!client.lastSignalled(QStringLiteral("Volume")).isValid());
     }
 
 private:
