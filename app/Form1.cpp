@@ -115,8 +115,3 @@ void Form1::paintEvent(QPaintEvent *)
     else
         painter.drawPixmap(0, 0, background_); // the rows below 281 fall outside the window
 }
-
-void Form1::playNetRadio()
-{
-    fmenu_->wldt_Click();
-}

@@ -1,16 +1,14 @@
 #pragma once
 // The main player window: a small borderless skinned window that lives hidden
-// in the tray. It lays out its controls, runs the start-up and shutdown steps
-// and wires each control to the logic that handles it; the logic itself lives
-// in the playback, settings, schedule and shell libraries.
-#include "core/PlayerState.h"
-
-#include "schedule/NoticeLogic.h"
-#include "settings/RefreshClock.h"
-#include "settings/RemoteSettings.h"
+// in the tray. It lays out its controls, runs the start-up and shutdown steps,
+// shows what the settings and the playback write on it, and wires each
+// control to the part that handles it. The parts themselves (the settings,
+// the playback controller, the knob, the clock) are made beside it by the
+// Program and handed in; their logic lives in the settings, schedule,
+// playback and shell libraries.
 #include "playback/PlaybackController.h"
-#include "playback/VolumeKnob.h"
 #include "playback/fmenu.h"
+#include "settings/SettingsLoad.h"
 #include "shell/modSystray.h"
 
 #include <QCursor>
@@ -19,42 +17,46 @@
 #include <memory>
 #include <optional>
 
-class AddressOpener;
 class ButtonEx;
-class Clock;
-class Downloader;
 class HotSpot;
 class LazyPageView;
 class MediaPlayer;
 class MessageBoxes;
-class NoticePopup;
 class QLabel;
 class QTimer;
+class RefreshClock;
+class RemoteSettings;
+class VolumeKnob;
 
 // The host (and port) of the station's settings server: a setting of the build,
 // defined by the program (and by tests, which point it at their own server).
 QString BuildSettingsHost();
 
-// The outside services the window works with; tests hand in their own clock
-// and message boxes.
+// The outside services the window itself works with.
 struct Form1Services {
-    MediaPlayer &A1;
-    Downloader &downloader;
-    MessageBoxes &boxes;
-    AddressOpener &opener;
-    const Clock &clock;
+    MediaPlayer &A1;      // auto-start off, the start volume, a hint before a play, closed at the end
+    MessageBoxes &boxes;  // the title strip's contact box
 };
 
-class Form1 final : public QWidget, public FmenuHost, public TrayMouseTarget, public NetRadioSwitch,
-                    public KnobWindow, private SettingsView, private SettingsHooks, private PlaybackView,
-                    private ProgrammeCheck {
+// The parts the window's controls and steps reach; they live as long as it.
+struct Form1Parts {
+    RemoteSettings &settings;
+    PlaybackController &playback;
+    VolumeKnob &knob;
+    RefreshClock &clock;
+};
+
+class Form1 final : public QWidget, public FmenuHost, public TrayMouseTarget, public PlaybackView,
+                    public SettingsView {
     Q_OBJECT
-    // First: SettingsReady below refers into it.
-    std::unique_ptr<RemoteSettings> settings_;
 
 public:
-    Form1(PlayerState &state, Form1Services services, QWidget *parent = nullptr);
+    // The window with its controls; the parts write on it from the moment
+    // they are made, and its controls reach them once wired.
+    explicit Form1(Form1Services services, QWidget *parent = nullptr);
     ~Form1() override;
+    // Wires the controls, the menus and the clock to the parts: once, before Form_Load.
+    void wire(const Form1Parts &parts);
 
     // Start-up and shutdown. The load starts the first settings fetch and
     // returns; the steps after the fetch (the guide page, the clock, the tray
@@ -65,7 +67,6 @@ public:
 
     // Members the other windows use.
     qint16 nshow = 0;
-    bool &SettingsReady; // the settings object's: the result of the last fetch
     std::optional<QCursor> CursorHandle;
 
     // The play and stop marks: requests to the playback controller.
@@ -86,19 +87,13 @@ public:
     // Shows the window in front with the keyboard's focus, its title strip on a screen.
     void bringForward();
 
-    // The window's place in twips, as the centring and the volume knob use it.
-    int LeftTwips() const override;
+    // Where the window is centred on a screen of this size, in twips.
     static QPoint CentredPlaceTwips(double screenWidthTwips, double screenHeightTwips);
     static constexpr int WidthTwips = 5235;
     static constexpr int HeightTwips = 4215;
 
-    // Parts the tests look at.
+    // The hidden window that owns the tray and channel menus.
     fmenu *Menus() const { return fmenu_.get(); }
-    NoticePopup *Notices() const { return notices_.get(); }
-    RefreshClock *Clock_() const { return clock_.get(); }
-    RemoteSettings *Settings() const { return settings_.get(); }
-    PlaybackController *Playback() const { return playback_; }
-    VolumeKnob *Knob() const { return knob_; }
     bool IsLoaded() const { return loaded_; }     // the start-up steps have all run
     bool IsUnloaded() const { return unloaded_; }
 
@@ -106,9 +101,6 @@ public:
     void showMainWindow() override;
     void showAbout() override;
     void exitProgram() override;
-
-    // NetRadioSwitch: a "play" notice picks the net radio as the channel menu does.
-    void playNetRadio() override;
 
     // Controls.
     HotSpot *Image2, *Image3, *img_play, *img_stop, *voldot, *Image1, *Image4;
@@ -133,17 +125,9 @@ private:
     void nameControls();
     bool handleKey(int key);
     void openChannelMenuBelowButton();
-    // SettingsView, and the reader's status line
+    // SettingsView
     void setStatus(const QString &text) override;
-    SettingsHooks &loadHooks() override;
-    void navigateGuide() override;
-    // SettingsHooks
-    MsgAnswer askMissingField() override;
-    bool askUpdate() override;
-    void openAddress(const QString &address) override;
-    void showNotice(const QString &text) override;
-    QDate today() const override;
-    bool loadSchedule(qint16 count) override;
+    void navigateGuide(const QString &GuidePageUrl) override;
     // PlaybackView
     void setPlayMark(bool lit) override;
     void setStopMark(bool lit) override;
@@ -151,18 +135,15 @@ private:
     void setLabel6(const QString &text) override;
     void setLabel8(const QString &text) override;
     void setChannelLook(const QString &skinUpFile, const QString &skinOverFile, const QString &tip) override;
-    // ProgrammeCheck
-    bool noticeShowing() const override;
-    void checkSchedule() override;
 
-    PlayerState &state_;
     Form1Services services_;
-    QPixmap background_;
-    std::unique_ptr<fmenu> fmenu_;
-    std::unique_ptr<NoticePopup> notices_;
-    std::unique_ptr<RefreshClock> clock_;
+    // The parts, from wire() on.
+    RemoteSettings *settings_ = nullptr;
     PlaybackController *playback_ = nullptr;
     VolumeKnob *knob_ = nullptr;
+    RefreshClock *clock_ = nullptr;
+    QPixmap background_;
+    std::unique_ptr<fmenu> fmenu_;
     bool loaded_ = false;
     bool unloaded_ = false;
     std::optional<QPoint> dragOffset_;

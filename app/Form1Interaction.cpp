@@ -91,7 +91,6 @@ void Form1::wireControls()
     connect(fmenu_->channel(), &QMenu::aboutToShow, this, prepare);
     img_play->setMouseTracking(true);
     connect(img_play, &HotSpot::MouseMove, this, prepare);
-    knob_ = new VolumeKnob(services_.A1, *voldot, *this, this);
     nameControls();
     connect(ButtonEx1, &ButtonEx::MouseDown, this,
             [this](short button, short shift, float x, float y) { ButtonEx1_MouseDown(button, shift, x, y); });

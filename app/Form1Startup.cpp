@@ -1,24 +1,16 @@
 // Form1's construction, start-up sequence and shutdown.
 #include "app/Form1.h"
 
-#include "platform/desktop/AddressOpener.h"
 #include "platform/desktop/AppPaths.h"
 #include "controls/buttonex/ButtonEx.h"
-#include "platform/desktop/Clock.h"
 #include "platform/desktop/CursorFile.h"
-#include "platform/download/Downloader.h"
 #include "platform/desktop/HotSpot.h"
-#include "settings/LoadSettings.h"
 #include "platform/media/MediaPlayer.h"
-#include "platform/desktop/MessageBox.h"
-#include "schedule/NoticePopup.h"
 #include "controls/buttonex/Picture.h"
 #include "platform/page/LazyPageView.h"
 #include "playback/PlaybackController.h"
-#include "settings/RefreshClock.h"
+#include "settings/RemoteSettings.h"
 #include "platform/desktop/Rounding.h"
-#include "schedule/Schedule.h"
-#include "Version.h"
 #include "platform/download/ServerAddress.h"
 
 #include <QApplication>
@@ -28,32 +20,25 @@
 #include <QTimer>
 
 namespace {
-const QString SettingsFileName = QStringLiteral("settingLumo.kk");
 const QString TrayTip = QStringLiteral("Lumo电台播放器");
-
 } // namespace
 
-Form1::Form1(PlayerState &state, Form1Services services, QWidget *parent)
-    : QWidget(parent)
-    , settings_(std::make_unique<RemoteSettings>(state, services.downloader, static_cast<SettingsView &>(*this),
-                                                 SettingsAddress(BuildSettingsHost()),
-                                                 DataFolder() + '/' + SettingsFileName))
-    , SettingsReady(settings_->SettingsReady)
-    , state_(state)
-    , services_(services)
+Form1::Form1(Form1Services services, QWidget *parent) : QWidget(parent), services_(services)
 {
     buildControls();
-    playback_ = new PlaybackController(services_.A1, state_, *settings_, static_cast<PlaybackView &>(*this), this);
-    connect(settings_.get(), &RemoteSettings::Loaded, playback_, &PlaybackController::settingsLoaded);
-    fmenu_ = std::make_unique<fmenu>(*playback_, *this);
-    notices_ = std::make_unique<NoticePopup>(state_, services_.opener, services_.boxes, *this);
-
-    clock_ = std::make_unique<RefreshClock>(services_.clock, *settings_, static_cast<ProgrammeCheck &>(*this));
-
-    wireControls();
 }
 
 Form1::~Form1() = default;
+
+void Form1::wire(const Form1Parts &parts)
+{
+    settings_ = &parts.settings;
+    playback_ = &parts.playback;
+    knob_ = &parts.knob;
+    clock_ = &parts.clock;
+    fmenu_ = std::make_unique<fmenu>(*playback_, *this);
+    wireControls();
+}
 
 void Form1::setStatus(const QString &text)
 {
@@ -64,54 +49,10 @@ void Form1::setStatus(const QString &text)
     Label5->setAlignment((fits ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
-void Form1::navigateGuide()
+void Form1::navigateGuide(const QString &GuidePageUrl)
 {
-    WebBrowser1->Navigate(ServerAddress(state_.GuidePageUrl, ServerAddressUse::WebPage));
-}
-
-bool Form1::noticeShowing() const
-{
-    return state_.NoticeShowing;
-}
-
-void Form1::checkSchedule()
-{
-    CheckSchedule(state_, services_.clock.now(), [this](const QString &text) { notices_->show(text); });
-}
-
-SettingsHooks &Form1::loadHooks()
-{
-    return *this;
-}
-
-MsgAnswer Form1::askMissingField()
-{
-    return AskMissingField(services_.boxes);
-}
-
-bool Form1::askUpdate()
-{
-    return AskUpdate(services_.boxes);
-}
-
-void Form1::openAddress(const QString &address)
-{
-    openDownloadedAddress(services_.opener, address);
-}
-
-void Form1::showNotice(const QString &text)
-{
-    notices_->show(text);
-}
-
-QDate Form1::today() const
-{
-    return services_.clock.now().date();
-}
-
-bool Form1::loadSchedule(qint16 count)
-{
-    return LoadSchedule(state_, count, *this);
+    // The address came from the station's server: only a web page is shown.
+    WebBrowser1->Navigate(ServerAddress(GuidePageUrl, ServerAddressUse::WebPage));
 }
 
 void Form1::setPlayMark(bool lit)
@@ -153,18 +94,11 @@ QPoint Form1::CentredPlaceTwips(double screenWidthTwips, double screenHeightTwip
     return CentredTwips(screenWidthTwips, screenHeightTwips, WidthTwips, HeightTwips);
 }
 
-int Form1::LeftTwips() const
-{
-    return x() * TwipsPerPixel;
-}
-
 void Form1::Form_Load()
 {
-    state_.CurrentVersion = LumoVersionNumber;
-    state_.SettingsUrl = settings_->url();
-    state_.SettingsFile = settings_->file();
+    // The settings' address, copy and the program's version were fixed when
+    // the settings object was made, and no fetch has been made yet.
     nshow = 0;
-    SettingsReady = false;
     CursorHandle = LoadCursorFromFile(ResFile(QStringLiteral("eqnormal.cur")));
     if (CursorHandle)
         setCursor(*CursorHandle);
@@ -175,7 +109,7 @@ void Form1::Form_Load()
 
 void Form1::Form_LoadAfterFetch()
 {
-    WebBrowser1->Navigate(ServerAddress(state_.GuidePageUrl, ServerAddressUse::WebPage));
+    navigateGuide(settings_->Station().GuidePageUrl);
     Timerini->start();
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {

@@ -2,7 +2,7 @@
 #include "platform/desktop/AddressOpener.h"
 #include "platform/desktop/Clock.h"
 #include "platform/download/CurlDownloader.h"
-#include "app/Form1.h"
+#include "app/Program.h"
 #include "platform/media/LazyMediaPlayer.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/desktop/QuietConsole.h"
@@ -46,13 +46,13 @@ int main(int argc, char *argv[])
     // The media engine reads numbers in the C locale whatever the user's language.
     std::setlocale(LC_NUMERIC, "C");
 
-    PlayerState state;
     LazyMediaPlayer player;
     CurlDownloader downloader;
     QtMessageBoxes boxes;
     DesktopAddressOpener opener;
     SystemClock clock;
-    Form1 form(state, {player, downloader, boxes, opener, clock});
+    Program program({player, downloader, boxes, opener, clock});
+    Form1 &form = program.form;
     form.Form_Load();
     // A second copy asks this one, beside the lock, to show its window.
     ShowRequestListener showRequests;
@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     // The desktop's media keys and controls; without a session bus the player
     // runs on without them. A Play that comes while the first settings fetch
     // runs waits for it in the playback controller, as every request does.
-    MprisService mpris({*form.Playback(), player, *form.Knob(), state, form});
+    MprisService mpris({program.playback, player, program.knob, form});
     mpris.registerOn(QDBusConnection::sessionBus());
     const int status = app.exec();
     form.Form_QueryUnload();

@@ -59,11 +59,12 @@ int main(int argc, char *argv[])
     player->setAutoStart(false);
     player->setVolume(50);
 
-    PlayerState state;
-    state.CurrentStreamUrl = url;
-    struct : SettingsRetry {
+    struct : SettingsSource {
+        StationSettings station;
+        const StationSettings &Station() const override { return station; }
         void retryIfFailed(std::function<void()> then) override { then(); } // the settings are in hand
     } settings;
+    settings.station.NetStreamUrl = url;
     struct : PlaybackView {
         void setPlayMark(bool) override {}
         void setStopMark(bool) override {}
@@ -72,7 +73,8 @@ int main(int argc, char *argv[])
         void setLabel8(const QString &) override {}
         void setChannelLook(const QString &, const QString &, const QString &) override {}
     } window; // nothing to show: the time is taken from the player's own state
-    PlaybackController controller(*player, state, settings, window);
+    PlaybackController controller(*player, settings, window);
+    controller.makeCurrent(Channel::Net);
 
     QElapsedTimer clock;
     QList<double> times;

@@ -13,8 +13,19 @@
 // reported as such and not measured at the larger sizes. Last, for the
 // largest file of each shape: how long the check takes to return once it is
 // told to stop (the program quitting during it).
+//
+//   lumo_bench_settings_load --refresh [COUNT...]
+//
+// measures instead what the user feels of a whole settings operation (the
+// hourly refresh: the download from a loopback server, the check, the load):
+// the longest time the program's event loop went without turning while it
+// ran, seen by a 5 ms timer, for a settings file with COUNT programmes
+// (default 32,767); the worst and the best of five operations.
+#include "platform/download/CurlDownloader.h"
+#include "settings/RemoteSettings.h"
 #include "settings/SettingsCheck.h"
 #include "tests/settings/QuietLoad.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/SettingsText.h"
 
 #include <QCoreApplication>
@@ -23,6 +34,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -63,16 +75,15 @@ void Check(const QString &path, SettingsText::Names names)
         qFatal("the check judged %s wrongly", qPrintable(path));
 }
 
+// The whole load on this thread, every question answered with Abort.
 void Load(const QString &path, int count, SettingsText::Names names)
 {
-    PlayerState state;
-    state.SettingsFile = path;
-    state.CurrentVersion = 1.0;
-    TableLoad hooks(state);
-    if (!LoadSettings(state, hooks) || state.Schedule.size() != count)
+    StationSettings station;
+    QuietLoad quiet;
+    if (!SettingsLoad(quiet.services(), path, 1.0).LoadSettings(station) || station.Schedule.size() != count)
         qFatal("the settings did not load");
-    if (hooks.asked != (names == SettingsText::Names::With ? 0 : 2 * count))
-        qFatal("the load asked %d questions", hooks.asked);
+    if (quiet.asked() != (names == SettingsText::Names::With ? 0 : 2 * count))
+        qFatal("the load asked %d questions", quiet.asked());
 }
 
 // The check with a way to stop it; where it has none it runs to its end.
@@ -103,11 +114,66 @@ QString Ms(const Time &t)
     return QStringLiteral("%1 (%2)").arg(t.wall * 1000, 9, 'f', 1).arg(t.cpu * 1000, 9, 'f', 1);
 }
 
+// The longest the event loop stood still during one refresh, in ms.
+double LongestStandstill(RemoteSettings &settings)
+{
+    QElapsedTimer sinceLast;
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setInterval(5);
+    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, sinceLast.nsecsElapsed()); sinceLast.restart(); });
+    bool ended = false;
+    sinceLast.start();
+    beat.start();
+    settings.refresh([&] { ended = true; });
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    longest = std::max(longest, sinceLast.nsecsElapsed());
+    return longest / 1e6;
+}
+
+int Refresh(const QList<int> &counts)
+{
+    LoopbackHttpServer server;
+    if (!server.start())
+        qFatal("no loopback server: %s", qPrintable(server.errorString()));
+    QTemporaryDir dir;
+    QTextStream out(stdout);
+    out << "programmes  longest standstill of a refresh, ms: worst  best  (5 runs)\n";
+    for (const int count : counts) {
+        server.setReply("/settingLumo.txt", LoopbackHttpServer::Reply::of(200, SettingsText().withProgrammes(count).bytes()));
+        // The settings path as the program wires it, with no one at the windows.
+        CurlDownloader curl;
+        QuietLoad quiet;
+        RemoteSettings settings(quiet.services(curl), quiet.window, quiet.window,
+                                server.url(QStringLiteral("/settingLumo.txt")),
+                                dir.filePath(QStringLiteral("settingLumo.kk")), 1.0);
+        double worst = 0, best = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const double ms = LongestStandstill(settings);
+            if (!settings.SettingsReady() || settings.Station().Schedule.size() != count)
+                qFatal("the refresh did not load the settings");
+            worst = std::max(worst, ms);
+            best = std::min(best, ms);
+        }
+        out << QStringLiteral("%1  %2  %3\n").arg(count, 10).arg(worst, 8, 'f', 1).arg(best, 8, 'f', 1);
+        out.flush();
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--refresh"))) {
+        QList<int> counts;
+        for (const QString &arg : app.arguments().mid(1))
+            if (arg != QLatin1String("--refresh"))
+                counts << arg.toInt();
+        return Refresh(counts.isEmpty() ? QList<int>{32767} : counts);
+    }
     QList<int> counts;
     double maxSeconds = 60;
     const QStringList args = app.arguments().mid(1);

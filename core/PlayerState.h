@@ -1,7 +1,18 @@
 #pragma once
-// The program-wide variables every window reads and writes: the settings the
-// station's server published, the notice and programme state, and the title of
-// what is playing. One instance lives from start to exit.
+// The program-wide state (PlayerState). Each piece lives with its owner, the
+// only code that writes it; everyone else reads it through const access or
+// takes the value an event carries:
+//
+//   SettingsUrl, SettingsFile, CurrentVersion,   RemoteSettings (settings/): the first three fixed
+//   SettingsReady                                when it is made, SettingsReady by each fetch
+//   FmStreamUrl .. ScheduleCount, Schedule       RemoteSettings: the station's settings as its
+//                                                loads left them (StationSettings, below)
+//   CurrentStreamUrl, MediaTitle                 PlaybackController (playback/)
+//   NoticeShowing, LastNoticeText,               NoticeBoard (schedule/)
+//   LastScheduleIndex, PopupAction
+//
+// Here, at the bottom of the layers, are the plain values those owners keep
+// and hand on.
 #include <QDateTime>
 #include <QString>
 #include <QVector>
@@ -19,24 +30,22 @@ struct ScheduleEntry {
     QString Presenter;
 };
 
-struct PlayerState {
-    QString SettingsUrl;
-    QString SettingsFile;
-    double CurrentVersion = 0.0;
+// The settings the station's server published, as loads read them: the keys
+// of section config, the programme count and the weekly table. Each load makes
+// the next value from the last one: a load that ends early leaves the keys it
+// did not reach as they were.
+struct StationSettings {
     QString FmStreamUrl;
     QString NetStreamUrl;
-    QString CurrentStreamUrl;
     QString GuidePageUrl;
-    qint16 InitialVolume = 0;
+    qint16 InitialVolume = 0; // read, and used by nothing
     qint16 LatestVersion = 0;
     QString NoticeText;
     QString NoticeUrl;
     QDateTime NoticeDate = ZeroDate();
-    QString LastNoticeText;
-    bool NoticeShowing = false;
     qint16 ScheduleCount = 0;
     QVector<ScheduleEntry> Schedule; // programme i is Schedule[i - 1]
-    qint16 LastScheduleIndex = 0;
-    QString PopupAction;
-    QString MediaTitle;
 };
+
+// The station's two channels.
+enum class Channel { Net, Fm };

@@ -1,8 +1,11 @@
 #pragma once
-// The two MPRIS 2 interfaces as Qt D-Bus adaptors. They only forward to
-// MprisService; the bus reads their properties and calls their slots.
+// The two MPRIS 2 interfaces as Qt D-Bus adaptors, and the properties
+// interface that reads and writes theirs. They only forward to MprisService;
+// the bus reads their properties and calls their slots.
 #include <QDBusAbstractAdaptor>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -83,5 +86,33 @@ signals:
     void Seeked(qlonglong position);
 
 private:
+    MprisService &m_service;
+};
+
+// org.freedesktop.DBus.Properties for the two interfaces above. Qt's own
+// would convert what a Set brings to the property's type, so that a string
+// "1" or a boolean would set the volume; a Set here takes a value of the
+// property's own type only (a double for Volume), and refuses anything else
+// with an error, changing nothing.
+class MprisPropertiesAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+    // Qt describes this interface itself on every object it exports.
+    Q_CLASSINFO("D-Bus Introspection", "")
+public:
+    MprisPropertiesAdaptor(MprisService &service, QObject *object);
+
+public slots:
+    QDBusVariant Get(const QString &interface, const QString &name, const QDBusMessage &call);
+    QVariantMap GetAll(const QString &interface, const QDBusMessage &call);
+    void Set(const QString &interface, const QString &name, const QDBusVariant &value, const QDBusMessage &call);
+
+signals:
+    void PropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
+
+private:
+    // The adaptor of that interface; nullptr, with the error sent, when there is none.
+    QDBusAbstractAdaptor *find(const QString &interface, const QDBusMessage &call);
+
     MprisService &m_service;
 };

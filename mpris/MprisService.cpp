@@ -23,10 +23,12 @@ MprisService::MprisService(MprisParts parts, QObject *parent) : QObject(parent),
 {
     new MprisRootAdaptor(*this, this);
     new MprisPlayerAdaptor(*this, this);
-    connect(&m_parts.player, &MediaPlayer::PlayStateChange, this, &MprisService::report);
-    connect(&m_parts.player, &MediaPlayer::TitleChange, this, &MprisService::report);
-    connect(&m_parts.volume, &VolumeKnob::VolumeChanged, this, &MprisService::report);
-    connect(&m_parts.playback, &PlaybackController::RequestChange, this, &MprisService::report);
+    new MprisPropertiesAdaptor(*this, this);
+    connect(&m_parts.player, &MediaPlayer::PlayStateChange, this, &MprisService::playStateChanged);
+    connect(&m_parts.player, &MediaPlayer::TitleChange, this, &MprisService::titleChanged);
+    connect(&m_parts.volume, &VolumeKnob::VolumeChanged, this, &MprisService::volumeChanged);
+    connect(&m_parts.playback, &PlaybackController::RequestChange, this, &MprisService::requestChanged);
+    connect(&m_parts.playback, &PlaybackController::StreamGiven, this, &MprisService::streamGiven);
 }
 
 MprisService::~MprisService()
@@ -48,9 +50,9 @@ bool MprisService::registerOn(QDBusConnection bus)
         return false;
     }
     m_bus = bus;
-    m_lastStatus = playbackStatus();
-    m_lastMetadata = metadata();
-    m_lastVolume = volume();
+    m_reported = {{QStringLiteral("PlaybackStatus"), playbackStatus()},
+                  {QStringLiteral("Metadata"), metadata()},
+                  {QStringLiteral("Volume"), volume()}};
     return true;
 }
 
@@ -77,7 +79,12 @@ void MprisService::Stop()
 
 void MprisService::PlayPause()
 {
-    m_parts.playback.toggle();
+    // The status is reported the moment the request changes, so this is what
+    // the desktop shows: its play/pause key does what its mark says.
+    if (playbackStatus() == QLatin1String("Playing"))
+        Stop();
+    else
+        Play();
 }
 
 void MprisService::setVolume(double level)
@@ -88,17 +95,22 @@ void MprisService::setVolume(double level)
         m_parts.volume.setLevel(*knob);
 }
 
+void MprisService::refuse(const QDBusMessage &call, QDBusError::ErrorType error, const QString &text)
+{
+    call.setDelayedReply(true); // the error is the reply
+    if (m_bus)
+        m_bus->send(call.createErrorReply(error, text));
+}
+
 QString MprisService::playbackStatus() const
 {
-    return PlaybackStatusFor(m_parts.player.playState(), m_parts.playback.nplay);
+    return PlaybackStatusFor(m_parts.playback.nplay);
 }
 
 QVariantMap MprisService::metadata() const
 {
-    std::optional<QString> title;
-    if (m_parts.player.playState() == PlayState::Playing)
-        title = m_parts.player.getItemInfo(QStringLiteral("Title"));
-    return MetadataFor(m_parts.state, title);
+    // The title names what is heard: only while it plays.
+    return MetadataFor(m_channel, m_playState == PlayState::Playing ? m_title : std::nullopt);
 }
 
 double MprisService::volume() const
@@ -112,29 +124,45 @@ qlonglong MprisService::position() const
     return seconds > 0 ? qlonglong(seconds * 1e6) : 0;
 }
 
-void MprisService::report()
+void MprisService::requestChanged(qint16 nplay)
 {
-    if (!m_bus)
+    report(QStringLiteral("PlaybackStatus"), PlaybackStatusFor(nplay));
+}
+
+void MprisService::playStateChanged(PlayState state)
+{
+    m_playState = state;
+    report(QStringLiteral("Metadata"), metadata());
+}
+
+void MprisService::titleChanged(const QString &title)
+{
+    m_title = title;
+    report(QStringLiteral("Metadata"), metadata());
+}
+
+void MprisService::streamGiven(Channel channel)
+{
+    // A new stream: its name comes with it.
+    m_channel = channel;
+    m_title.reset();
+    report(QStringLiteral("Metadata"), metadata());
+}
+
+void MprisService::volumeChanged(int volume)
+{
+    report(QStringLiteral("Volume"), volume / 100.0);
+}
+
+void MprisService::report(const QString &property, const QVariant &value)
+{
+    if (!m_bus || m_reported.value(property) == value)
         return;
-    QVariantMap changed;
-    if (const QString status = playbackStatus(); status != m_lastStatus) {
-        m_lastStatus = status;
-        changed.insert(QStringLiteral("PlaybackStatus"), status);
-    }
-    if (const QVariantMap now = metadata(); now != m_lastMetadata) {
-        m_lastMetadata = now;
-        changed.insert(QStringLiteral("Metadata"), now);
-    }
-    if (const double level = volume(); level != m_lastVolume) {
-        m_lastVolume = level;
-        changed.insert(QStringLiteral("Volume"), level);
-    }
-    if (changed.isEmpty())
-        return;
+    m_reported.insert(property, value);
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(MprisObjectPath),
                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
                                                      QStringLiteral("PropertiesChanged"));
-    signal << PlayerInterface << changed << QStringList();
+    signal << PlayerInterface << QVariantMap{{property, value}} << QStringList();
     m_bus->send(signal);
 }
 

@@ -3,18 +3,21 @@
 // desktop's media keys and media controls reach it. A thin layer: play and
 // stop are the playback controller's requests, the volume is the knob's,
 // showing and ending the program are the main window's, and what is reported
-// comes from MprisLogic. Every call answers at once: a play request that
-// waits for the settings waits in the controller, not on the bus.
+// comes from MprisLogic, with the values the events carry: the player's
+// state and title, the controller's request and the channel whose stream the
+// player was given, the knob's volume. Every call answers at once: a play
+// request that waits for the settings waits in the controller, not on the bus.
 #include "core/PlayerState.h"
+#include "platform/media/MediaPlayer.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QObject>
 #include <QVariantMap>
 
 #include <optional>
 
 class FmenuHost;
-class MediaPlayer;
 class PlaybackController;
 class VolumeKnob;
 
@@ -24,10 +27,9 @@ extern const char *const MprisObjectPath;
 
 // What the service works with; all of it lives as long as the program.
 struct MprisParts {
-    PlaybackController &playback; // the requests and the user's last one
-    MediaPlayer &player;          // what is heard: state, title, position
+    PlaybackController &playback; // the requests, the user's last one, the channel that plays
+    MediaPlayer &player;          // what is heard: state, title, position, volume
     VolumeKnob &volume;
-    const PlayerState &state;
     FmenuHost &window;            // show the window, end the program
 };
 
@@ -46,8 +48,12 @@ public:
     void Quit();
     void Play();
     void Stop();
+    // By the status last reported: Playing means stop, anything else play.
     void PlayPause();
     void setVolume(double level);
+
+    // Answers a call of the bus with an error instead of its reply.
+    void refuse(const QDBusMessage &call, QDBusError::ErrorType error, const QString &text);
 
     // What is reported.
     QString playbackStatus() const;
@@ -56,14 +62,22 @@ public:
     qlonglong position() const; // microseconds since the stream started
 
 private:
-    // Compares with what was last reported and signals the changes.
-    void report();
+    void requestChanged(qint16 nplay);
+    void playStateChanged(PlayState state);
+    void titleChanged(const QString &title);
+    void streamGiven(Channel channel);
+    void volumeChanged(int volume);
+    // Signals the property when it differs from what was last reported.
+    void report(const QString &property, const QVariant &value);
 
     MprisParts m_parts;
     std::optional<QDBusConnection> m_bus;
-    QString m_lastStatus;
-    QVariantMap m_lastMetadata;
-    double m_lastVolume = -1;
+    // What the events last said.
+    PlayState m_playState = PlayState::Undefined;
+    std::optional<QString> m_title;
+    Channel m_channel = Channel::Net;
+    // What the bus was last told.
+    QVariantMap m_reported;
 };
 
 // A second copy's one call: asks the copy already running on the session bus

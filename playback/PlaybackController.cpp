@@ -4,26 +4,12 @@
 #include <QVariant>
 
 #include <cmath>
+#include <utility>
 
 #include "platform/desktop/AppPaths.h"
 #include "platform/desktop/Rounding.h"
 #include "platform/download/ServerAddress.h"
 #include "core/Station.h"
-
-namespace {
-
-// The play-state handler goes on past a failing step; a player implementation
-// may report a failure by throwing, and that must not end the handler either.
-template <typename F>
-void attempt(F &&step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
-} // namespace
 
 QString FormatElapsed(double seconds)
 {
@@ -37,11 +23,10 @@ QString FormatElapsed(double seconds)
     return QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
 }
 
-PlaybackController::PlaybackController(MediaPlayer &A1, PlayerState &state, SettingsRetry &settings,
-                                       PlaybackView &view, QObject *parent)
+PlaybackController::PlaybackController(MediaPlayer &A1, SettingsSource &settings, PlaybackView &view,
+                                       QObject *parent)
     : QObject(parent)
     , m_player(A1)
-    , m_state(state)
     , m_settings(settings)
     , m_view(view)
 {
@@ -133,16 +118,36 @@ void PlaybackController::startStream()
         return;
     // A channel chosen meanwhile is the current one now, with the address
     // the settings just brought (a load makes the net radio current).
-    if (m_channel) {
-        m_state.CurrentStreamUrl = *m_channel == Channel::Fm ? m_state.FmStreamUrl : m_state.NetStreamUrl;
-        m_channel.reset();
-    }
+    if (m_chosen)
+        makeCurrent(*std::exchange(m_chosen, std::nullopt));
     // Stopped while it waited: no stream at all.
     if (nplay != 1)
         return;
+    give(m_current, m_currentStreamUrl);
+}
+
+void PlaybackController::give(Channel channel, const QString &address)
+{
+    m_requested = channel;
+    m_title.reset();
     // The address came from the server: anything but a network stream is no stream.
-    m_player.setUrl(ServerAddress(m_state.CurrentStreamUrl, ServerAddressUse::Stream));
+    const QString stream = ServerAddress(address, ServerAddressUse::Stream);
+    m_streamGiven = !stream.isEmpty();
+    m_player.setUrl(stream);
     m_player.play();
+    emit StreamGiven(channel);
+}
+
+const QString &PlaybackController::addressOf(Channel channel) const
+{
+    const StationSettings &station = m_settings.Station();
+    return channel == Channel::Fm ? station.FmStreamUrl : station.NetStreamUrl;
+}
+
+void PlaybackController::makeCurrent(Channel channel)
+{
+    m_current = channel;
+    m_currentStreamUrl = addressOf(channel);
 }
 
 void PlaybackController::stop()
@@ -174,7 +179,7 @@ void PlaybackController::chooseChannel(Channel channel)
     // Stop first (nothing when nothing was requested), so that the chosen
     // channel always ends up playing, even when it was already current.
     stop();
-    m_channel = channel;
+    m_chosen = channel;
     play();
 }
 
@@ -186,9 +191,11 @@ void PlaybackController::shutdown()
 void PlaybackController::settingsLoaded()
 {
     // Only a request that is not waiting already, and only when the player
-    // was given no stream: a stream that plays is not touched by a load.
-    if (nplay == 1 && !m_waiting && m_player.url().isEmpty())
-        startStream();
+    // was given no stream: a stream that plays is not touched by a load. The
+    // request plays the channel it asked for; what the load made current is
+    // for the next one.
+    if (nplay == 1 && !m_waiting && !m_streamGiven && !m_shutDown)
+        give(m_requested, addressOf(m_requested));
 }
 
 void PlaybackController::img_play_MouseDown(int, int, float, float)
@@ -223,38 +230,40 @@ void PlaybackController::A1_PlaybackFailed()
 
 void PlaybackController::A1_PlayStateChange(PlayState newState)
 {
-    // The event's argument may already be stale; every test asks the player.
-    auto state = [this] {
-        PlayState s = PlayState::Undefined; // an unreadable state counts as one outside the table
-        attempt([&] { s = m_player.playState(); });
-        return s;
-    };
     m_playing = newState == PlayState::Playing;
-
-    if (state() == PlayState::Playing) {
-        attempt([&] { enable(m_timer4); });
-        attempt([&] { m_view.setLabel6(QStringLiteral("正在播放")); });
-        attempt([&] { enable(m_timer2); });
-        attempt([&] {
-            // Without a readable title MediaTitle keeps what it had.
-            if (const auto title = m_player.getItemInfo(QStringLiteral("Title")))
-                m_state.MediaTitle = QStringLiteral("标题：") + *title;
-        });
-        attempt([&] { m_view.setLabel5(m_state.MediaTitle); });
-    } else if (state() == PlayState::Transitioning) {
-        attempt([&] { m_view.setLabel6(QStringLiteral("正在连接")); });
-    } else if (state() == PlayState::Ready) {
+    switch (newState) {
+    case PlayState::Playing:
+        enable(m_timer4);
+        m_view.setLabel6(QStringLiteral("正在播放"));
+        enable(m_timer2);
+        // Without a name for this stream yet, MediaTitle keeps what it had.
+        if (m_title)
+            m_mediaTitle = QStringLiteral("标题：") + *m_title;
+        m_view.setLabel5(m_mediaTitle);
+        break;
+    case PlayState::Transitioning:
+        m_view.setLabel6(QStringLiteral("正在连接"));
+        break;
+    case PlayState::Ready:
         // Ready after a stream that cannot be played says so.
-        attempt([&] { m_view.setLabel6(m_cannotPlay ? QStringLiteral("无法播放") : QStringLiteral("准备就绪")); });
+        m_view.setLabel6(m_cannotPlay ? QStringLiteral("无法播放") : QStringLiteral("准备就绪"));
+        break;
+    case PlayState::Stopped:
+        m_view.setLabel6(QStringLiteral("停止"));
+        break;
+    case PlayState::Paused:
+        m_view.setLabel6(QStringLiteral("暂停"));
+        break;
+    case PlayState::Waiting:
+        m_view.setLabel6(QStringLiteral("等待"));
+        break;
+    case PlayState::Buffering:
+        m_view.setLabel6(QStringLiteral("缓冲"));
+        break;
+    default:
+        break; // a number outside the table leaves the status line as it was
     }
-    if (state() == PlayState::Stopped)
-        attempt([&] { m_view.setLabel6(QStringLiteral("停止")); });
-    if (state() == PlayState::Paused)
-        attempt([&] { m_view.setLabel6(QStringLiteral("暂停")); });
-    if (state() == PlayState::Waiting)
-        attempt([&] { m_view.setLabel6(QStringLiteral("等待")); });
-    if (state() == PlayState::Buffering) {
-        attempt([&] { m_view.setLabel6(QStringLiteral("缓冲")); });
+    if (newState == PlayState::Buffering) {
         enable(m_timerbuff);
     } else {
         m_timerbuffEnabled = false;
@@ -267,9 +276,10 @@ void PlaybackController::A1_TitleChange(const QString &title)
     // A live station names what plays a second or two after the sound
     // starts, and again with each new piece: the information line shows the
     // new name as it would at the start of playing.
+    m_title = title;
     if (m_playing) {
-        m_state.MediaTitle = QStringLiteral("标题：") + title;
-        m_view.setLabel5(m_state.MediaTitle);
+        m_mediaTitle = QStringLiteral("标题：") + title;
+        m_view.setLabel5(m_mediaTitle);
     }
 }
 

@@ -7,22 +7,27 @@
 // Form1's Timer2, Timer4 and Timerbuff; the window only hands in a
 // PlaybackView that writes its widgets.
 //
+// It owns the current channel and its address (CurrentStreamUrl) and the
+// title of what plays (MediaTitle), and is their only writer: a settings
+// load that makes the net radio current, and a notice that starts it, ask
+// here like everyone else.
+//
 // A request takes effect as if it were made when no settings operation is
 // running: the marks show it at once, a stop stops at once, but a stream is
 // started only once the settings are in (a retry of a failed fetch first).
 // A stop made before then means no stream is opened at all.
+//
+// The player's events carry the state and the title; the handlers go by what
+// they carry and do not ask the player for either again.
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <optional>
 
-#include "platform/media/MediaPlayer.h"
 #include "core/PlayerState.h"
-#include "settings/SettingsRetry.h"
-
-// The station's two channels.
-enum class Channel { Net, Fm };
+#include "platform/media/MediaPlayer.h"
+#include "settings/SettingsSource.h"
 
 // What the controller writes on the main window; the window implements it.
 class PlaybackView {
@@ -47,8 +52,7 @@ class PlaybackController : public QObject {
 public:
     // A play request first has `settings` finish what it is doing and retry a
     // failed fetch, so that it plays what the station names now.
-    PlaybackController(MediaPlayer &A1, PlayerState &state, SettingsRetry &settings, PlaybackView &view,
-                       QObject *parent = nullptr);
+    PlaybackController(MediaPlayer &A1, SettingsSource &settings, PlaybackView &view, QObject *parent = nullptr);
 
     // 1 from a play request until the next stop request (or until the player
     // finds the stream cannot be played here at all), else 0. It records the
@@ -63,12 +67,21 @@ public:
     // The channel button's look and the channel's stream, then stop and play:
     // choosing a channel always leaves it playing, the current one restarted.
     void chooseChannel(Channel channel);
+    // The channel becomes current with the address the settings hold now, for
+    // the next play request: what plays, and the channel button, stay as they
+    // are. A settings load does this for the net radio.
+    void makeCurrent(Channel channel);
     // The program is ending: no stream is started any more.
     void shutdown();
     // The settings were loaded again. A play request that found no stream
     // address (a first start with the station's server away) plays now, if
-    // they name one.
+    // they name one: the channel it asked for, whatever the load made current.
     void settingsLoaded();
+
+    // The stream address of the current channel.
+    const QString &CurrentStreamUrl() const { return m_currentStreamUrl; }
+    // "标题：" and the name of what plays, as the information line shows it.
+    const QString &MediaTitle() const { return m_mediaTitle; }
 
     // The handlers of the play and stop marks. The arguments are those of a
     // mouse press and are not used.
@@ -98,18 +111,21 @@ public:
 signals:
     // nplay changed.
     void RequestChange(qint16 nplay);
+    // The player was given the stream of this channel to play.
+    void StreamGiven(Channel channel);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void startStream();
+    void give(Channel channel, const QString &address);
+    const QString &addressOf(Channel channel) const;
     void setRequest(qint16 value);
     void enable(QTimer &timer);
 
     MediaPlayer &m_player;
-    PlayerState &m_state;
-    SettingsRetry &m_settings;
+    SettingsSource &m_settings;
     PlaybackView &m_view;
     QTimer m_timer2;
     QTimer m_timer4;
@@ -120,13 +136,23 @@ private:
     bool m_timerbuffEnabled = false;
     // A play request waits for the settings; its stream starts when they are in.
     bool m_waiting = false;
-    // The channel just chosen: its stream becomes current when the play it
-    // asked for starts, with the address the settings hold by then (a fetch
-    // and its load may come first).
-    std::optional<Channel> m_channel;
+    // The current channel and its address: the stream a play request plays.
+    Channel m_current = Channel::Net;
+    QString m_currentStreamUrl;
+    // The channel just chosen: it becomes current when the play it asked for
+    // starts, with the address the settings hold by then (a fetch and its
+    // load may come first).
+    std::optional<Channel> m_chosen;
+    // The channel of the standing request's stream, and whether the player
+    // was given an address for it.
+    Channel m_requested = Channel::Net;
+    bool m_streamGiven = false;
     bool m_shutDown = false;
     // The player's last reported state was Playing.
     bool m_playing = false;
     // The last stream could not be played here at all.
     bool m_cannotPlay = false;
+    // The name of what plays, as the player last reported it for this stream.
+    std::optional<QString> m_title;
+    QString m_mediaTitle;
 };

@@ -60,8 +60,8 @@ int KnobLeftForLevel(double level)
     return best;
 }
 
-VolumeKnob::VolumeKnob(MediaPlayer &A1, QWidget &voldot, const KnobWindow &form, QObject *parent)
-    : QObject(parent), m_player(A1), m_voldot(voldot), m_form(form)
+VolumeKnob::VolumeKnob(MediaPlayer &A1, QWidget &voldot, QObject *parent)
+    : QObject(parent), m_player(A1), m_voldot(voldot)
 {
     m_voldot.installEventFilter(this);
 }
@@ -76,7 +76,9 @@ void VolumeKnob::dragTo(int button, QPoint cursorPos)
     if (button != 1)
         return;
     m_cursorPos = cursorPos;
-    if (const auto left = KnobLeftFor(button, m_cursorPos.x(), m_form.LeftTwips()))
+    // The track lies on the window the knob sits on (Form1), asked where it is at each move.
+    const int formLeftTwips = m_voldot.window()->x() * TwipsPerPixel;
+    if (const auto left = KnobLeftFor(button, m_cursorPos.x(), formLeftTwips))
         moveTo(*left);
 }
 

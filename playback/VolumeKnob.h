@@ -32,20 +32,14 @@ std::optional<int> KnobLeftFor(int button, int cursorX, int formLeftTwips);
 // a volume asked for as a fraction; outside 0..1 it is the track's end.
 int KnobLeftForLevel(double level);
 
-// The window the knob sits on (Form1).
-class KnobWindow {
-public:
-    virtual ~KnobWindow() = default;
-    virtual int LeftTwips() const = 0; // its left edge in twips, asked at each move
-};
-
 // Applies the knob's moves to the knob widget and the player. Installed as an
 // event filter on voldot: a mouse move becomes voldot_MouseMove, a wheel turn
-// one step along the track per notch.
+// one step along the track per notch. The track is placed on the window that
+// voldot sits on.
 class VolumeKnob : public QObject {
     Q_OBJECT
 public:
-    VolumeKnob(MediaPlayer &A1, QWidget &voldot, const KnobWindow &form, QObject *parent = nullptr);
+    VolumeKnob(MediaPlayer &A1, QWidget &voldot, QObject *parent = nullptr);
 
     // A move with the pointer where the system says it is now.
     void voldot_MouseMove(int button, int shift, float x, float y);
@@ -74,7 +68,6 @@ private:
 
     MediaPlayer &m_player;
     QWidget &m_voldot;
-    const KnobWindow &m_form;
     QPoint m_cursorPos;
     int m_wheelRest = 0; // eighths of a degree short of a whole notch
 };

@@ -16,14 +16,11 @@ QVector<int> FadeAlphas()
     return alphas;
 }
 
-void RunPopupAction(PlayerState &state, AddressOpener &opener, NetRadioSwitch &netRadio)
+PopupAction PopupAction::ForNoticeUrl(const QString &NoticeUrl)
 {
-    if (state.PopupAction == QLatin1String("play")) {
-        state.CurrentStreamUrl = state.NetStreamUrl;
-        netRadio.playNetRadio();
-        return;
-    }
-    openDownloadedAddress(opener, state.PopupAction);
+    if (NoticeUrl == QLatin1String("play"))
+        return Play();
+    return {Kind::Open, NoticeUrl};
 }
 
 QString ContactText()

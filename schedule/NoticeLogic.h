@@ -1,11 +1,9 @@
 #pragma once
 // The rules of the notice pop-up that need no window: which band of it is
-// visible while it slides in, the opacity steps of its fade, and what a click on
-// its text does.
-#include "platform/desktop/AddressOpener.h"
-#include "core/PlayerState.h"
-
+// visible while it slides in, the opacity steps of its fade, and what a click
+// on its text does.
 #include <QRect>
+#include <QString>
 #include <QVector>
 
 // The visible band while revealing: from row `edge` (row 0 once the edge has
@@ -15,18 +13,19 @@ QRect RevealBand(int edge, int width, int height);
 // The fade's alpha values, 255, 245 .. 15: 25 steps.
 QVector<int> FadeAlphas();
 
-// Where a "play" notice switches to the net-radio channel: the channel menu's
-// net-radio item, which the main window reaches.
-class NetRadioSwitch {
-public:
-    virtual ~NetRadioSwitch() = default;
-    virtual void playNetRadio() = 0;
-};
+// What a click on the pop-up's text does (PopupAction): start the net radio,
+// or open an address that came from the station's server.
+struct PopupAction {
+    enum class Kind { Play, Open };
+    Kind kind = Kind::Open;
+    QString address; // what Open opens; nothing opens for one that is empty or no web address
 
-// A click on the text: PopupAction exactly "play" makes the net-radio stream
-// current and switches to that channel; anything else is an address from the
-// station's server and is opened only when it is a web address.
-void RunPopupAction(PlayerState &state, AddressOpener &opener, NetRadioSwitch &netRadio);
+    static PopupAction Play() { return {Kind::Play, {}}; }
+    // The notice of the day's action from its noticeurl: exactly "play"
+    // (case-sensitive) starts the net radio; anything else is an address.
+    static PopupAction ForNoticeUrl(const QString &NoticeUrl);
+    bool operator==(const PopupAction &) const = default;
+};
 
 // The contact line of the information box on the title strip.
 QString ContactText();

@@ -2,9 +2,7 @@
 
 #include <QLabel>
 
-NoticePopup::NoticePopup(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes,
-                         NetRadioSwitch &netRadio)
-    : state_(state), opener_(opener), boxes_(boxes), netRadio_(netRadio)
+NoticePopup::NoticePopup(MessageBoxes &boxes) : boxes_(boxes)
 {
 }
 
@@ -21,8 +19,11 @@ void NoticePopup::show(const QString &text)
         // notice gets a fresh window instead of being lost with the old one.
         if (form_)
             form_->setSuperseded();
-        auto *form = new msgForm(state_, opener_, boxes_, netRadio_);
+        auto *form = new msgForm(boxes_);
+        connect(form, &msgForm::TextClicked, this, &NoticePopup::Clicked);
         connect(form, &msgForm::unloaded, this, [this, form] {
+            if (!form->isSuperseded())
+                emit Closed();
             if (form_ == form)
                 form_ = nullptr;
         });

@@ -1,35 +1,38 @@
 #pragma once
-// The main window's handle on the notice pop-up: loads msgForm on first use
+// The notice pop-up as the program shows it: loads msgForm on first use
 // (running its load step), puts the text in and shows it. A window that is up
-// only gets its text replaced; after it has closed the next show loads a fresh one.
-#include "platform/desktop/AddressOpener.h"
+// only gets its text replaced; after it has closed the next show loads a fresh
+// one. What happens to the window (its text clicked, its closing) is reported
+// as signals; what that means is the NoticeBoard's business.
 #include "platform/desktop/MessageBox.h"
-#include "schedule/NoticeLogic.h"
-#include "core/PlayerState.h"
+#include "schedule/NoticeBoard.h"
 #include "schedule/msgForm.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
-class NoticePopup : public QObject {
+class NoticePopup final : public QObject, public NoticeWindow {
     Q_OBJECT
 public:
-    NoticePopup(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes, NetRadioSwitch &netRadio);
+    explicit NoticePopup(MessageBoxes &boxes);
     // Takes every window it loaded with it, fading or not.
     ~NoticePopup() override;
 
-    // Loads msgForm if it is not loaded, sets Label1 to text and shows it. The
-    // caller sets PopupAction (and NoticeShowing for the notice of the day) first.
-    void show(const QString &text);
+    // Loads msgForm if it is not loaded, sets Label1 to text and shows it.
+    void show(const QString &text) override;
     // The loaded window, or nullptr when none is loaded.
     msgForm *form() const;
 
+signals:
+    // The text of the window up was clicked (once per window).
+    void Clicked();
+    // The window up has closed: its fade has ended. A window that a newer one
+    // replaced while it faded closes without a word.
+    void Closed();
+
 private:
-    PlayerState &state_;
-    AddressOpener &opener_;
     MessageBoxes &boxes_;
-    NetRadioSwitch &netRadio_;
     QPointer<msgForm> form_;
     QList<QPointer<msgForm>> loaded_; // form_ and any window still fading out
 };

@@ -23,27 +23,21 @@ QString AnnouncementText(const QString &presenter, const QString &name)
          + QStringLiteral(" 节目已经开始了，快快去收听吧！");
 }
 
-void CheckSchedule(PlayerState &state, const QDateTime &now,
-                   const std::function<void(const QString &)> &announce)
+int CheckSchedule(const StationSettings &station, qint16 LastScheduleIndex, const QDateTime &now)
 {
-    // The count is taken once; a table shorter than the count (never produced
-    // by LoadSchedule, but the two fields are written separately) is not overrun.
-    const int count = std::min<qsizetype>(std::max<int>(state.ScheduleCount, 0), state.Schedule.size());
+    // The count is taken once; a table shorter than the count (never left by
+    // a load, but the two are written at different steps of one) is not overrun.
+    const int count = std::min<qsizetype>(std::max<int>(station.ScheduleCount, 0), station.Schedule.size());
     const int today = WeekdayFromSunday(now.date());
     const int t = SecondOfDay(now.time());
     for (int i = 1; i <= count; ++i) {
-        const ScheduleEntry &entry = state.Schedule.at(i - 1);
+        const ScheduleEntry &entry = station.Schedule.at(i - 1);
         if (entry.Week != today)
             continue;
         const int s = SecondOfDay(entry.StartTime.time());
         const int e = SecondOfDay(entry.EndTime.time());
-        if (s <= t && t <= e && i != state.LastScheduleIndex) {
-            const QString text = AnnouncementText(entry.Presenter, entry.ProgrammeName);
-            state.PopupAction = QStringLiteral("play");
-            if (announce)
-                announce(text);
-            state.LastScheduleIndex = static_cast<qint16>(i);
-            return;
-        }
+        if (s <= t && t <= e && i != LastScheduleIndex)
+            return i;
     }
+    return 0;
 }

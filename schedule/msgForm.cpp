@@ -16,15 +16,8 @@
 #include <QTimer>
 #include <QWindow>
 
-namespace {
-
-
-} // namespace
-
-msgForm::msgForm(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes, NetRadioSwitch &netRadio,
-                 QWidget *parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint),
-      state_(state), opener_(opener), boxes_(boxes), netRadio_(netRadio)
+msgForm::msgForm(MessageBoxes &boxes, QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint), boxes_(boxes)
 {
     setObjectName(QStringLiteral("msgForm"));
     setWindowTitle(QStringLiteral("msgForm")); // never shown: the window has no title bar
@@ -136,7 +129,7 @@ void msgForm::Label1_Click()
     // window fades must not open the address or switch the channel again.
     if (!actionDone_) {
         actionDone_ = true;
-        RunPopupAction(state_, opener_, netRadio_);
+        emit TextClicked();
     }
     Unload();
 }
@@ -202,8 +195,6 @@ void msgForm::FadeTimer_Timer()
 
 void msgForm::fadeEnded()
 {
-    if (!superseded_ && state_.NoticeShowing)
-        state_.NoticeShowing = false;
     emit unloaded();
     hide();
     deleteLater();

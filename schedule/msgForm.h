@@ -1,13 +1,10 @@
 #pragma once
 // The notice pop-up: a small borderless window that slides in at the bottom
 // right of the screen, stays 30 seconds and fades out. Callers (NoticePopup)
-// load it, set Label1 and show it; a click on the text starts the net-radio
-// channel or opens the notice's web address, then the window closes itself.
-#include "platform/desktop/AddressOpener.h"
+// load it, set Label1 and show it; a click on the text is reported (the
+// action it stands for is the caller's), then the window closes itself.
 #include "platform/desktop/HotSpot.h"
 #include "platform/desktop/MessageBox.h"
-#include "schedule/NoticeLogic.h"
-#include "core/PlayerState.h"
 
 #include <QPixmap>
 #include <QPoint>
@@ -18,8 +15,7 @@ class QTimer;
 class msgForm : public QWidget {
     Q_OBJECT
 public:
-    msgForm(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes, NetRadioSwitch &netRadio,
-            QWidget *parent = nullptr);
+    explicit msgForm(MessageBoxes &boxes, QWidget *parent = nullptr);
 
     // The load step: timers, place at the bottom right, first pixel row visible.
     void Form_Load();
@@ -33,14 +29,16 @@ public:
     void Image3_Click();
     void Form_MouseMove();
 
-    // Closes the window: starts the fade; when it has run, NoticeShowing is
-    // cleared, unloaded() is emitted and the object deletes itself. A close
-    // that arrives while the fade runs is ignored.
+    // Closes the window: starts the fade; when it has run, unloaded() is
+    // emitted and the object deletes itself. A close that arrives while the
+    // fade runs is ignored.
     void Unload();
     bool isUnloading() const { return unloading_; }
 
-    // A newer pop-up has replaced this one while it was fading: leave NoticeShowing alone.
+    // A newer pop-up has replaced this one while it was fading: its closing
+    // is no longer the notice's.
     void setSuperseded() { superseded_ = true; }
+    bool isSuperseded() const { return superseded_; }
 
     qint16 RevealEdge = 0;
     qint16 RevealStep = 5;
@@ -56,6 +54,8 @@ public:
     QTimer *FadeTimer = nullptr; // fade, FadeDelay ms between the opacity steps
 
 signals:
+    // The text was clicked: the first click only, the window closes after it.
+    void TextClicked();
     // The unload has finished (after the fade); the object goes away right after.
     void unloaded();
 
@@ -69,10 +69,7 @@ private:
     void FadeOut();
     void fadeEnded();
 
-    PlayerState &state_;
-    AddressOpener &opener_;
     MessageBoxes &boxes_;
-    NetRadioSwitch &netRadio_;
     QPixmap back_;
     bool unloading_ = false;
     bool actionDone_ = false;

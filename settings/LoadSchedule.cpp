@@ -21,17 +21,19 @@ QString ProgrammeKey(int i, const char *suffix)
     return QLatin1Char('n') + QString::number(i) + QLatin1String(suffix);
 }
 
-bool LoadSchedule(PlayerState &state, qint16 count, ReaderChannels &io)
+bool LoadSchedule(QVector<ScheduleEntry> &Schedule, qint16 count, SettingsReader &reader,
+                  const std::atomic<bool> *stop)
 {
-    state.Schedule = QVector<ScheduleEntry>(std::max<int>(count, 0));
-    // Five keys a programme, all read from one decoded copy: the load's own
-    // when this runs at the end of one.
-    SettingsReader reader(state.SettingsFile, io);
+    // Looked at every this many programmes.
+    constexpr int PollEvery = 256;
+    Schedule = QVector<ScheduleEntry>(std::max<int>(count, 0));
     const auto read = [&](int i, const char *suffix) { return reader.read(ScheduleSection(), ProgrammeKey(i, suffix)); };
     for (int i = 1; i <= count; ++i) {
+        if (stop && i % PollEvery == 0 && stop->load(std::memory_order_relaxed))
+            return false;
         // Each value is stored as soon as it is read, so a failure further on
         // leaves this entry half filled, as the table was read.
-        ScheduleEntry &entry = state.Schedule[i - 1];
+        ScheduleEntry &entry = Schedule[i - 1];
         entry.ProgrammeName = read(i, "name");
         entry.Presenter = read(i, "nj");
 

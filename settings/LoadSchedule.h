@@ -1,17 +1,20 @@
 #pragma once
 // The weekly programme table's part of a settings load: section nb of the
-// local settings copy into PlayerState.Schedule.
+// local settings copy into a table.
 #include "core/PlayerState.h"
 #include "settings/ReadSetting.h"
 
 #include <array>
+#include <atomic>
 
-// Rebuilds state.Schedule with count entries (none when count <= 0), reading
-// n<i>name, n<i>nj, n<i>starttime, n<i>endtime, n<i>week of section nb from
-// state.SettingsFile. False when a time or weekday failed to convert: the load
-// ends there, the entries before keep their values, the rest stay empty, and the
-// table keeps its full size.
-bool LoadSchedule(PlayerState &state, qint16 count, ReaderChannels &io);
+// Rebuilds Schedule with count entries (none when count <= 0), reading
+// n<i>name, n<i>nj, n<i>starttime, n<i>endtime, n<i>week of section nb
+// through `reader`. False when a time or weekday failed to convert: the load
+// ends there, the entries before keep their values, the rest stay empty, and
+// the table keeps its full size. With `stop`, the reading gives up (false)
+// soon after it turns true.
+bool LoadSchedule(QVector<ScheduleEntry> &Schedule, qint16 count, SettingsReader &reader,
+                  const std::atomic<bool> *stop = nullptr);
 
 // The table's section, "nb".
 const QString &ScheduleSection();

@@ -1,15 +1,13 @@
 #include "settings/LoadSettings.h"
 
-#include "platform/desktop/AddressOpener.h"
 #include "settings/Conversions.h"
 
 namespace {
 
-// One key of the load: read it and let store() convert and keep it. A false
-// from store() is a conversion failure and ends the load.
+// One key of the load: read it, and convert it where it is a number or a date.
 class KeyReader {
 public:
-    KeyReader(const PlayerState &state, SettingsHooks &hooks) : reader_(state.SettingsFile, hooks) {}
+    explicit KeyReader(SettingsReader &reader) : reader_(reader) {}
     QString text(const char *section, const char *key) const
     {
         return reader_.read(QLatin1String(section), QLatin1String(key));
@@ -30,7 +28,7 @@ public:
     }
 
 private:
-    mutable SettingsReader reader_; // the file decoded once for the whole load
+    SettingsReader &reader_;
 };
 
 } // namespace
@@ -52,48 +50,23 @@ const std::array<LoadKey, 10> &LoadSettingsKeys()
     return keys;
 }
 
-bool LoadSettings(PlayerState &state, SettingsHooks &hooks)
+bool ReadSettingsKeys(SettingsReader &reader, StationSettings &station, QString &softDownUrl)
 {
     // The keys of LoadSettingsKeys(), in its order.
-    const KeyReader read(state, hooks);
-
-    state.FmStreamUrl = read.text("config", "mmstp");
-    state.NetStreamUrl = read.text("config", "mmswl");
-    state.GuidePageUrl = read.text("config", "url");
-    if (!read.int16("config", "inivol", state.InitialVolume))
+    const KeyReader read(reader);
+    station.FmStreamUrl = read.text("config", "mmstp");
+    station.NetStreamUrl = read.text("config", "mmswl");
+    station.GuidePageUrl = read.text("config", "url");
+    if (!read.int16("config", "inivol", station.InitialVolume))
         return false;
-    if (!read.int16("config", "softvol", state.LatestVersion))
+    if (!read.int16("config", "softvol", station.LatestVersion))
         return false;
-    const QString softDownUrl = read.text("config", "softdownurl");
-    state.NoticeText = read.text("config", "notice");
-    state.NoticeUrl = read.text("config", "noticeurl");
-    if (!read.date("config", "noticedate", state.NoticeDate))
+    softDownUrl = read.text("config", "softdownurl");
+    station.NoticeText = read.text("config", "notice");
+    station.NoticeUrl = read.text("config", "noticeurl");
+    if (!read.date("config", "noticedate", station.NoticeDate))
         return false;
-    if (!read.int16("nb", "num", state.ScheduleCount))
-        return false;
-
-    // Every load goes back to the net radio, whichever channel was chosen.
-    state.CurrentStreamUrl = state.NetStreamUrl;
-
-    // No memory of an earlier offer: every load that finds a newer version asks.
-    if (state.LatestVersion > state.CurrentVersion && hooks.askUpdate()) {
-        // The address comes from the server: only a web address is handed on.
-        if (isWebAddress(softDownUrl))
-            hooks.openAddress(softDownUrl);
-    }
-
-    // The notice of the day, once per text and only on its date. A date with a
-    // time of day never equals today's date.
-    const QDate today = hooks.today();
-    if (state.LastNoticeText != state.NoticeText && state.NoticeDate == QDateTime(today, QTime(0, 0))) {
-        // Set before the window shows: showing it may let other events run.
-        state.NoticeShowing = true;
-        state.PopupAction = state.NoticeUrl;
-        state.LastNoticeText = state.NoticeText;
-        hooks.showNotice(state.NoticeText);
-    }
-
-    return hooks.loadSchedule(state.ScheduleCount);
+    return read.int16("nb", "num", station.ScheduleCount);
 }
 
 bool AskUpdate(MessageBoxes &boxes)

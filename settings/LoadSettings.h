@@ -1,12 +1,13 @@
 #pragma once
-// The settings load: reads the keys of the local settings copy into
-// PlayerState, makes the net-radio stream current, offers a newer version and
-// shows the notice of the day. Windows and boxes are reached through hooks.
-#include "platform/desktop/MessageBox.h"
+// The reading part of a settings load: the ten keys of the local settings
+// copy, in the server's order, each converted and stored as it is read. No
+// window and no shared state: it reads into the value it is given, on any
+// thread. The whole load, with the update offer, the notice of the day and
+// the programme table, is SettingsLoad.
 #include "core/PlayerState.h"
+#include "platform/desktop/MessageBox.h"
 #include "settings/ReadSetting.h"
 
-#include <QDate>
 #include <array>
 
 // The keys a load reads before the programme table, in its order.
@@ -16,21 +17,12 @@ struct LoadKey {
 };
 const std::array<LoadKey, 10> &LoadSettingsKeys();
 
-// What a load shows and asks on the windows, and the programme table's part of
-// it; the main window implements it.
-class SettingsHooks : public ReaderChannels {
-public:
-    virtual bool askUpdate() = 0;                         // modal OK/Cancel update question; true on OK
-    virtual void openAddress(const QString &address) = 0; // opens the softdownurl (web addresses only)
-    virtual void showNotice(const QString &text) = 0;     // load msgForm if needed, Label1 = text, show it
-    virtual QDate today() const = 0;                      // the system date
-    virtual bool loadSchedule(qint16 count) = 0;          // LoadSchedule; false = a conversion failure
-};
-
-// Runs the load; false when a conversion failure ended it early (the keys read
-// before it keep their new values, everything after keeps its old one). The
-// caller carries on either way.
-bool LoadSettings(PlayerState &state, SettingsHooks &hooks);
+// Steps 1 to 10 of a load: mmstp, mmswl, url, inivol, softvol, softdownurl,
+// notice, noticeurl, noticedate and num into `station` (softdownurl, which
+// lives for one load only, into softDownUrl). False at the first value that
+// does not convert: the keys before it keep their new values, it and the rest
+// keep what they had, and the load ends there.
+bool ReadSettingsKeys(SettingsReader &reader, StationSettings &station, QString &softDownUrl);
 
 // The update question through MessageBoxes: text "已检测到最新版本Lumo网络播放器,是否立刻下载?",
 // title "Lumo网络电台", OK/Cancel, no icon; true on OK.

@@ -278,6 +278,12 @@ SettingsReader::SettingsReader(QString path, ReaderChannels &io) : path_(std::mo
         copy_ = std::move(alive);
 }
 
+SettingsReader::SettingsReader(std::shared_ptr<SettingsCopy> copy, ReaderChannels &io)
+    : path_(copy->path()), io_(io), copy_(std::move(copy))
+{
+    sharedCopy = copy_;
+}
+
 SettingsReader::~SettingsReader() = default;
 
 SettingLookup SettingsReader::lookup(const QString &section, const QString &key)

@@ -91,6 +91,8 @@ private:
 class SettingsReader {
 public:
     SettingsReader(QString path, ReaderChannels &io);
+    // Reads a copy made already (on another thread, say), with these channels.
+    SettingsReader(std::shared_ptr<SettingsCopy> copy, ReaderChannels &io);
     ~SettingsReader();
     SettingsReader(const SettingsReader &) = delete;
     SettingsReader &operator=(const SettingsReader &) = delete;

@@ -20,13 +20,13 @@ void RefreshClock::tick()
 
 void RefreshClock::run()
 {
-    if (!programmes_.noticeShowing())
-        programmes_.checkSchedule();
+    const QDateTime now = clock_.now();
+    if (!programmes_.NoticeShowing())
+        programmes_.CheckSchedule(settings_.Station(), now);
 
     // Each text takes its new value before its handler runs; a change of the
     // system clock, backwards too, counts as a change. The minute's retry
     // runs before the hour's fetch.
-    const QDateTime now = clock_.now();
     const QString hour = QString::number(now.time().hour());
     const auto hourHandler = [this, hour] {
         if (hour == hourText_)

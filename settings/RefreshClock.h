@@ -7,12 +7,13 @@
 
 #include <QString>
 
-// The programme table's side of a tick.
+// The programme table's side of a tick: the notice and programme state's owner.
 class ProgrammeCheck {
 public:
     virtual ~ProgrammeCheck() = default;
-    virtual bool noticeShowing() const = 0; // NoticeShowing
-    virtual void checkSchedule() = 0;       // CheckSchedule at the clock's time
+    virtual bool NoticeShowing() const = 0;
+    // CheckSchedule of the station's table at the clock's time `now`.
+    virtual void CheckSchedule(const StationSettings &station, const QDateTime &now) = 0;
 };
 
 class RefreshClock {

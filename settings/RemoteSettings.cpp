@@ -11,10 +11,13 @@ QString SettingsAddress(const QString &host)
     return QStringLiteral(LUMO_SETTINGS_SCHEME "://") + host + QStringLiteral("/settingLumo.txt");
 }
 
-RemoteSettings::RemoteSettings(PlayerState &state, Downloader &downloader, SettingsView &view, QString url,
-                               QString file)
-    : state_(state), downloader_(downloader), view_(view), url_(std::move(url)), file_(std::move(file))
+RemoteSettings::RemoteSettings(SettingsServices services, SettingsView &view, NoticeOfTheDay &notices,
+                               QString SettingsUrl, QString SettingsFile, double CurrentVersion)
+    : downloader_(services.downloader), view_(view), url_(std::move(SettingsUrl)), file_(std::move(SettingsFile)),
+      currentVersion_(CurrentVersion),
+      load_({view, services.boxes, services.opener, services.clock, notices}, file_, CurrentVersion)
 {
+    connect(&load_, &SettingsLoad::NetRadioCurrent, this, &RemoteSettings::NetRadioCurrent);
 }
 
 RemoteSettings::~RemoteSettings() = default;
@@ -45,8 +48,8 @@ void RemoteSettings::start(Step then)
 void RemoteSettings::retryIfFailed(Step then)
 {
     whenIdle([this, then = std::move(then)] {
-        if (!SettingsReady)
-            operate({}, laterBound_, [this] { view_.navigateGuide(); }, then);
+        if (!ready_)
+            operate({}, laterBound_, [this] { view_.navigateGuide(station_.GuidePageUrl); }, then);
         else if (then)
             then();
     });
@@ -64,14 +67,15 @@ void RemoteSettings::operate(Step before, std::chrono::milliseconds bound, Step 
         if (before)
             before();
         Downloadini(url_, file_, bound, [=, this](bool ok) {
-            SettingsReady = ok;
+            ready_ = ok;
             // A conversion that ends the load early changes nothing here:
             // every operation goes on to its next step either way.
-            LoadSettings(state_, view_.loadHooks());
-            emit Loaded();
-            if (after)
-                after();
-            end(then);
+            load_.start(station_, [=, this](bool) {
+                emit Loaded();
+                if (after)
+                    after();
+                end(then);
+            });
         });
     });
 }
@@ -90,6 +94,7 @@ void RemoteSettings::cancel()
 {
     cancelled_ = true;
     transfer_.reset();
+    load_.cancel();
     waiting_.clear();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The station's settings as the program keeps them: where they come from, the
-// local copy, the downloader, the result of the last fetch (SettingsReady),
-// and the settings operations, each a fetch with the load that follows it.
-// The start-up, the refresh clock and the play request all go through it.
+// The station's settings as the program keeps them: where they come from
+// (SettingsUrl), the local copy (SettingsFile), the result of the last fetch
+// (SettingsReady), the settings as the last load left them, and the settings
+// operations, each a fetch with the load that follows it. The start-up, the
+// refresh clock and the play request all go through it; it is the only
+// writer of all of these.
 //
 // An operation runs while the program goes on: the transfer reports its end
 // as an event, and the operation's remaining steps (the load, the guide pane,
@@ -10,10 +12,10 @@
 // What must see the settings as an operation leaves them (a play request, a
 // tick of the clock) waits with whenIdle and runs right after it, in the
 // order it came: the same outcome as if it had been made just after.
-#include "platform/download/Downloader.h"
-#include "settings/LoadSettings.h"
 #include "core/PlayerState.h"
-#include "settings/SettingsRetry.h"
+#include "platform/download/Downloader.h"
+#include "settings/SettingsLoad.h"
+#include "settings/SettingsSource.h"
 
 #include <QObject>
 #include <QString>
@@ -23,20 +25,19 @@
 #include <functional>
 #include <memory>
 
-// What the settings path shows and uses on the windows.
-class SettingsView {
-public:
-    virtual ~SettingsView() = default;
-    virtual void setStatus(const QString &text) = 0;   // the information line
-    virtual SettingsHooks &loadHooks() = 0;            // boxes, notice and programme table for a load
-    virtual void navigateGuide() = 0;                  // the guide pane to GuidePageUrl
+// The outside services the settings work with.
+struct SettingsServices {
+    Downloader &downloader;
+    MessageBoxes &boxes;
+    AddressOpener &opener;
+    const Clock &clock;
 };
 
 // "http://host/settingLumo.txt", with the scheme this program was built for
 // (http, or https when built so).
 QString SettingsAddress(const QString &host);
 
-class RemoteSettings final : public QObject, public SettingsRetry {
+class RemoteSettings final : public QObject, public SettingsSource {
     Q_OBJECT
 public:
     using Step = std::function<void()>;
@@ -47,13 +48,19 @@ public:
     // Later fetches may take longer (the program answers meanwhile).
     static constexpr std::chrono::milliseconds LaterFetchBound{15000};
 
-    RemoteSettings(PlayerState &state, Downloader &downloader, SettingsView &view, QString url, QString file);
+    // The settings of SettingsUrl, kept in SettingsFile, for a program whose
+    // own version is CurrentVersion. The status line and the guide pane are
+    // `view`'s; the notice of the day goes to `notices`.
+    RemoteSettings(SettingsServices services, SettingsView &view, NoticeOfTheDay &notices, QString SettingsUrl,
+                   QString SettingsFile, double CurrentVersion);
     ~RemoteSettings() override;
 
-    const QString &url() const { return url_; }   // SettingsUrl
-    const QString &file() const { return file_; } // the local copy, SettingsFile
+    const QString &SettingsUrl() const { return url_; }
+    const QString &SettingsFile() const { return file_; }
+    double CurrentVersion() const { return currentVersion_; }
     // The result of the last fetch; false until the first.
-    bool SettingsReady = false;
+    bool SettingsReady() const { return ready_; }
+    const StationSettings &Station() const override { return station_; }
     // An operation is running.
     bool busy() const { return busy_; }
 
@@ -66,8 +73,8 @@ public:
     // Runs `step` now when no operation is running, else right after the
     // running one (and what waited before it).
     void whenIdle(Step step);
-    // The program is ending: a transfer under way ends, and nothing that
-    // waits runs any more.
+    // The program is ending: a transfer or a load under way ends, and nothing
+    // that waits runs any more.
     void cancel();
 
     // Fetches strURL into strFile, reports in the status line and hands the
@@ -79,6 +86,8 @@ public:
     void setBounds(std::chrono::milliseconds first, std::chrono::milliseconds later);
 
 signals:
+    // A load has made the net radio current (each load that reads all its keys).
+    void NetRadioCurrent();
     // A load has run: the settings may name other addresses now.
     void Loaded();
 
@@ -88,11 +97,14 @@ private:
     void operate(Step before, std::chrono::milliseconds bound, Step after, Step then);
     void end(const Step &then);
 
-    PlayerState &state_;
     Downloader &downloader_;
     SettingsView &view_;
     const QString url_;
     const QString file_;
+    const double currentVersion_;
+    SettingsLoad load_;
+    StationSettings station_;
+    bool ready_ = false;
     std::chrono::milliseconds firstBound_ = FirstFetchBound;
     std::chrono::milliseconds laterBound_ = LaterFetchBound;
     std::unique_ptr<Transfer> transfer_;

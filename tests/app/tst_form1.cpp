@@ -132,23 +132,23 @@ private slots:
         QVERIFY(rig.load());
 
         QCOMPARE(server.requestsFor("/settingLumo.txt"), 1);
-        QCOMPARE(rig.state.SettingsUrl, "http://" + server.host() + "/settingLumo.txt");
-        QCOMPARE(rig.state.CurrentVersion, 1.0);
-        QCOMPARE(rig.state.SettingsFile, localCopy());
-        QCOMPARE(rig.form.SettingsReady, true);
-        QCOMPARE(rig.form.Playback()->nplay, qint16(0));
+        QCOMPARE(rig.settings.SettingsUrl(), "http://" + server.host() + "/settingLumo.txt");
+        QCOMPARE(rig.settings.CurrentVersion(), 1.0);
+        QCOMPARE(rig.settings.SettingsFile(), localCopy());
+        QCOMPARE(rig.settings.SettingsReady(), true);
+        QCOMPARE(rig.playback.nplay, qint16(0));
         QCOMPARE(rig.form.nshow, qint16(0));
         QCOMPARE(rig.form.Label5->text(), QStringLiteral("Init..ok"));
         QCOMPARE(rig.form.Label6->text(), QStringLiteral("无连接"));
         QCOMPARE(rig.form.Label8->text(), QStringLiteral("00:00"));
-        QCOMPARE(rig.state.NetStreamUrl, QStringLiteral("http://127.0.0.1:9/net.mp3"));
-        QCOMPARE(rig.state.CurrentStreamUrl, rig.state.NetStreamUrl);
-        QCOMPARE(rig.state.NoticeText, QStringLiteral("今晚八点特别节目"));
+        QCOMPARE(rig.settings.Station().NetStreamUrl, QStringLiteral("http://127.0.0.1:9/net.mp3"));
+        QCOMPARE(rig.playback.CurrentStreamUrl(), rig.settings.Station().NetStreamUrl);
+        QCOMPARE(rig.settings.Station().NoticeText, QStringLiteral("今晚八点特别节目"));
         QVERIFY(rig.form.Timerini->isActive());
         QCOMPARE(rig.form.Timerini->interval(), 9000);
-        QVERIFY(!rig.form.Playback()->Timer2()->isActive());
-        QVERIFY(!rig.form.Playback()->Timer4()->isActive());
-        QVERIFY(!rig.form.Playback()->Timerbuff()->isActive());
+        QVERIFY(!rig.playback.Timer2()->isActive());
+        QVERIFY(!rig.playback.Timer4()->isActive());
+        QVERIFY(!rig.playback.Timerbuff()->isActive());
         QCOMPARE(rig.player.volume(), 50);
         QVERIFY(rig.form.CursorHandle.has_value());
         QVERIFY(TrayIconShown());
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(rig.form.WebBrowser1->pendingUrl(), QStringLiteral("http://127.0.0.1:9/guide.html"));
         QVERIFY(!rig.form.WebBrowser1->isLoaded()); // no web engine while hidden
         // Setting the address never starts playback by itself.
-        rig.player.setUrl(rig.state.NetStreamUrl);
+        rig.player.setUrl(rig.settings.Station().NetStreamUrl);
         QTest::qWait(200);
         QVERIFY(rig.player.playState() != PlayState::Playing);
     }
@@ -187,16 +187,16 @@ private slots:
 
         Rig rig;
         QVERIFY(rig.load());
-        QCOMPARE(rig.form.SettingsReady, false);
+        QCOMPARE(rig.settings.SettingsReady(), false);
         QCOMPARE(rig.form.Label5->text(), QStringLiteral("配置文件下载失败"));
-        QCOMPARE(rig.state.NetStreamUrl, QStringLiteral("http://127.0.0.1:9/net.mp3"));
+        QCOMPARE(rig.settings.Station().NetStreamUrl, QStringLiteral("http://127.0.0.1:9/net.mp3"));
         QVERIFY(TrayIconShown());
 
         QVERIFY(server.writeFile("settingLumo.txt", settingsText("2026-12-13")));
         rig.form.img_play_MouseDown(0, 0, 0, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.player.url(), rig.state.NetStreamUrl, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.player.url(), rig.settings.Station().NetStreamUrl, 20000);
         QCOMPARE(server.requestsFor("/settingLumo.txt"), 2);
-        QCOMPARE(rig.form.SettingsReady, true);
+        QCOMPARE(rig.settings.SettingsReady(), true);
     }
 
     void updateQuestionComesBeforeTheTrayIcon()
@@ -244,7 +244,7 @@ private slots:
             rig.form.Form_MouseMove(0, 0, float(n), 0);
         QCOMPARE(rig.form.isVisible(), shown);
         QCOMPARE(rig.form.nshow, nshow);
-        QCOMPARE(rig.form.Playback()->nplay, nplay);
+        QCOMPARE(rig.playback.nplay, nplay);
     }
 
     void rightPressPopsTheTrayMenu()
@@ -280,7 +280,7 @@ private slots:
         QVERIFY(Form2::Loaded() && Form2::Loaded()->isVisible());
         QVERIFY(!rig.form.isEnabled());
         QTest::mouseClick(rig.form.img_play, Qt::LeftButton); // ignored while disabled
-        QCOMPARE(rig.form.Playback()->nplay, qint16(0));
+        QCOMPARE(rig.playback.nplay, qint16(0));
         QTest::mousePress(Form2::Loaded(), Qt::LeftButton, {}, QPoint(5, 370));
         QTRY_VERIFY(Form2::Loaded() == nullptr);
         QVERIFY(rig.form.isEnabled());
@@ -315,9 +315,8 @@ private slots:
         g_settingsHost = QStringLiteral("127.0.0.1:9");
         Rig rig;
         QVERIFY(rig.load());
-        rig.state.PopupAction = QStringLiteral("play");
-        rig.form.Notices()->show(QStringLiteral("今晚八点特别节目"));
-        QVERIFY(rig.form.Notices()->form()->isVisible());
+        rig.program.popup.show(QStringLiteral("今晚八点特别节目"));
+        QVERIFY(rig.program.popup.form()->isVisible());
 
         QTimer::singleShot(0, &rig.form, [&] { rig.form.Menus()->unloadb_Click(); });
         QTimer stuck; // a program that did not end
@@ -336,7 +335,7 @@ private slots:
         g_settingsHost = QStringLiteral("127.0.0.1:9");
         Rig rig;
         QVERIFY(rig.load());
-        rig.form.Playback()->Timer4_Timer();
+        rig.playback.Timer4_Timer();
         QCOMPARE(rig.form.Label5->text(), QStringLiteral("HTTP://LUMO.EXAMPLE/"));
         const int advance = rig.form.Label5->fontMetrics().horizontalAdvance(rig.form.Label5->text());
         QVERIFY2(advance <= rig.form.Label5->width(),
@@ -368,11 +367,11 @@ private slots:
 
         Rig rig;
         QVERIFY(rig.load());
-        QCOMPARE(rig.state.CurrentStreamUrl, net);
+        QCOMPARE(rig.playback.CurrentStreamUrl(), net);
         rig.form.img_play_MouseDown(0, 0, 0, 0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.player.getItemInfo(QStringLiteral("Title")).value_or(QString()), title, 15000);
         // Once the title is in, the next Playing report puts it in the line.
-        rig.form.Playback()->A1_PlayStateChange(PlayState::Playing);
+        rig.playback.A1_PlayStateChange(PlayState::Playing);
         const QString line = QStringLiteral("标题：") + title;
         QCOMPARE(rig.form.Label5->text(), line);
         const int expected = plainInk(line, rig.form.Label5->font());
@@ -381,8 +380,8 @@ private slots:
                  qPrintable(QStringLiteral("ink %1 px, text %2 px").arg(labelInk(rig.form.Label5)).arg(expected)));
 
         // The same text as a programme announcement in the pop-up.
-        rig.form.Notices()->show(title);
-        QLabel *popupText = rig.form.Notices()->form()->Label1;
+        rig.program.popup.show(title);
+        QLabel *popupText = rig.program.popup.form()->Label1;
         QCOMPARE(popupText->text(), title);
         const int popupExpected = plainInk(title, popupText->font());
         QVERIFY2(qAbs(labelInk(popupText) - popupExpected) <= 2,

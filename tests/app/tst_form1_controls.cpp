@@ -7,10 +7,12 @@
 #include "app/Form1.h"
 #include "tests/support/Form1Rig.h"
 #include "shell/Form2.h"
+#include "platform/desktop/AppPaths.h"
 #include "platform/desktop/HotSpot.h"
 #include "platform/desktop/ScreenPlace.h"
 #include "playback/VolumeKnob.h"
 #include "playback/fmenu.h"
+#include "tests/support/SettingsText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -156,26 +158,30 @@ private slots:
     void keyboardPlaysStopsAndHides()
     {
         QFETCH(Qt::Key, toggle);
+        // A copy of the settings from an earlier run names the stream; the
+        // station's server does not answer.
+        const QString copy = DataFolder() + QStringLiteral("/settingLumo.kk");
+        QVERIFY(testsupport::SettingsText().with("mmswl", "http://127.0.0.1:9/net.mp3")
+                    .with("url", "http://127.0.0.1:9/guide.html").writeTo(copy));
+        const auto removeCopy = qScopeGuard([&] { QFile::remove(copy); });
         Rig rig;
-        rig.state.CurrentStreamUrl = QStringLiteral("http://127.0.0.1:9/net.mp3");
-        rig.form.SettingsReady = true;
         QCOMPARE(rig.form.nshow, qint16(1));
         QTRY_COMPARE(QApplication::focusWidget(), &rig.form); // the window takes the focus when shown
 
         QTest::keyClick(&rig.form, toggle);
-        QCOMPARE(rig.form.Playback()->nplay, qint16(1));
-        QCOMPARE(rig.player.url(), rig.state.CurrentStreamUrl);
+        QCOMPARE(rig.playback.nplay, qint16(1));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.player.url(), QStringLiteral("http://127.0.0.1:9/net.mp3"), 15000);
         QVERIFY(!rig.form.img_play->pixmap().isNull()); // the play mark lit, as a click lights it
         QVERIFY(rig.form.img_stop->pixmap().isNull());
 
         QTest::keyClick(&rig.form, toggle);
-        QCOMPARE(rig.form.Playback()->nplay, qint16(0));
+        QCOMPARE(rig.playback.nplay, qint16(0));
         QVERIFY(!rig.form.img_stop->pixmap().isNull());
 
         QTest::keyClick(&rig.form, Qt::Key_Escape);
         QVERIFY(!rig.form.isVisible());
         QCOMPARE(rig.form.nshow, qint16(0));
-        QCOMPARE(rig.form.Playback()->nplay, qint16(0));
+        QCOMPARE(rig.playback.nplay, qint16(0));
     }
 
     // A Tab shows where the focus went: a dotted frame round the channel
@@ -234,7 +240,7 @@ private slots:
         QMenu *channel = rig.form.Menus()->channel();
         QTRY_VERIFY(channel->isVisible());
         QCOMPARE(channel->pos(), rig.form.ButtonEx1->mapToGlobal(QPoint(0, rig.form.ButtonEx1->height())));
-        QCOMPARE(rig.form.Playback()->nplay, qint16(0)); // Space on the button is not play
+        QCOMPARE(rig.playback.nplay, qint16(0)); // Space on the button is not play
         channel->hide();
         // The window's own keys still work with the button focused.
         QTest::keyClick(rig.form.ButtonEx1, Qt::Key_Escape);

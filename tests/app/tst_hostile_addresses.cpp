@@ -9,7 +9,7 @@
 // against a real server, and the files named must never be opened.
 #include "platform/download/CurlDownloader.h"
 #include "tests/support/FakeClock.h"
-#include "app/Form1.h"
+#include "app/Program.h"
 #include "platform/page/LazyPageView.h"
 #include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -172,26 +172,26 @@ void TstHostileAddresses::everyUse()
     QVERIFY(server.ok());
     g_settingsHost = server.host();
 
-    PlayerState state;
     ScriptedPlayer player;
     CurlDownloader downloader;
     ScriptedMessageBoxes boxes;
     boxes.answers = {MsgAnswer::OK, MsgAnswer::OK}; // yes to each update offer
     RecordingOpener opener;
     FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0))};
-    Form1 form{state, {player, downloader, boxes, opener, clock}};
+    Program program{{player, downloader, boxes, opener, clock}};
+    Form1 &form = program.form;
 
     form.Form_Load();
     QTRY_VERIFY_WITH_TIMEOUT(form.IsLoaded(), 30000);
-    QCOMPARE(form.SettingsReady, false);
+    QCOMPARE(program.settings.SettingsReady(), false);
     QCOMPARE(boxes.asked.size(), 1); // the update offer was made, with the address in hand
     QCOMPARE(form.WebBrowser1->pendingUrl(), page);
     form.WebBrowser1->Navigate(QStringLiteral("about:blank#before-retry"));
 
     QVERIFY(server.writeFile("settingLumo.txt", settingsWith(address)));
     form.img_play_MouseDown(0, 0, 0, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(form.SettingsReady, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(form.Settings()->busy(), false, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(program.settings.SettingsReady(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(program.settings.busy(), false, 30000);
     QCOMPARE(boxes.asked.size(), 2);
     QCOMPARE(form.WebBrowser1->pendingUrl(), page); // the minute handler navigated again
 

@@ -4,9 +4,12 @@
 // answer until the test lets it go. Each request has the outcome it would
 // have had right after the fetch: a play stopped meanwhile never reaches the
 // station, a play on a first start plays the stream the fetch brings, and a
-// channel chosen during an hourly fetch stays chosen.
+// channel chosen during an hourly fetch stays chosen. A channel chosen with no
+// address at all plays when a later fetch brings one, and the desktop's media
+// controls name it.
 #include "app/Form1.h"
 #include "controls/buttonex/ButtonEx.h"
+#include "mpris/MprisService.h"
 #include "playback/fmenu.h"
 #include "tests/support/Form1Rig.h"
 #include "tests/support/IcecastStation.h"
@@ -14,6 +17,7 @@
 #include "tests/support/SettingsText.h"
 
 #include <QApplication>
+#include <QDBusObjectPath>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTest>
@@ -49,7 +53,7 @@ Reply held(const QByteArray &body)
 struct Rig : Form1Rig<> {
     ~Rig() { form.Form_Unload(); }
     // Until the settings operation under way has ended.
-    bool settled() { return QTest::qWaitFor([this] { return !form.Settings()->busy(); }, 30000); }
+    bool settled() { return QTest::qWaitFor([this] { return !settings.busy(); }, 30000); }
     // The clock's next tick, 9 s later.
     void tick()
     {
@@ -88,16 +92,16 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.load());
-        QVERIFY(!rig.form.SettingsReady);
+        QVERIFY(!rig.settings.SettingsReady());
         g_settings->setReply("/settingLumo.txt", held(settingsFor(*station_)));
 
         rig.form.img_play_MouseDown(1, 0, 0, 0);
         QTRY_COMPARE_WITH_TIMEOUT(g_settings->heldCount(), 1, 15000);
         rig.form.Menus()->stopb_Click();
-        QCOMPARE(rig.form.Playback()->nplay, qint16(0));
+        QCOMPARE(rig.playback.nplay, qint16(0));
         g_settings->release();
         QVERIFY(rig.settled());
-        QVERIFY(rig.form.SettingsReady);
+        QVERIFY(rig.settings.SettingsReady());
         QCOMPARE(rig.player.url(), QString()); // the player was never given a stream
 
         rig.form.img_play_MouseDown(1, 0, 0, 0);
@@ -119,7 +123,7 @@ private slots:
         QTest::keyClick(&rig.form, Qt::Key_Space);
         g_settings->release();
         QVERIFY(rig.settled());
-        QCOMPARE(rig.form.Playback()->nplay, qint16(0));
+        QCOMPARE(rig.playback.nplay, qint16(0));
         QCOMPARE(rig.player.url(), QString());
     }
 
@@ -129,12 +133,12 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.load());
-        QCOMPARE(rig.state.NetStreamUrl, QString());
+        QCOMPARE(rig.settings.Station().NetStreamUrl, QString());
         g_settings->setReply("/settingLumo.txt", held(settingsFor(*station_)));
         rig.tick();
         QTRY_COMPARE_WITH_TIMEOUT(g_settings->heldCount(), 1, 15000);
         rig.form.Menus()->playb_Click();
-        QCOMPARE(rig.form.Playback()->nplay, qint16(1));
+        QCOMPARE(rig.playback.nplay, qint16(1));
         QCOMPARE(rig.player.url(), QString());
         // The tick's hour fetch follows its retry: let both answer.
         g_settings->setReply("/settingLumo.txt", Reply::of(200, settingsFor(*station_)));
@@ -154,7 +158,7 @@ private slots:
         g_settings->setReply("/settingLumo.txt", Reply::of(200, settingsFor(*station_)));
         Rig rig;
         QVERIFY(rig.load());
-        QVERIFY(rig.form.SettingsReady);
+        QVERIFY(rig.settings.SettingsReady());
         rig.form.Menus()->playb_Click();
         QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::NetMount), 1, 15000);
 
@@ -165,7 +169,7 @@ private slots:
         QCOMPARE(rig.form.ButtonEx1->toolTip(), QStringLiteral("当前频道:调频广播")); // shown at once
         g_settings->release();
         QVERIFY(rig.settled());
-        QCOMPARE(rig.state.CurrentStreamUrl, station_->url(IcecastStation::FmMount));
+        QCOMPARE(rig.playback.CurrentStreamUrl(), station_->url(IcecastStation::FmMount));
         QCOMPARE(rig.player.url(), station_->url(IcecastStation::FmMount));
         QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::FmMount), 1, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::NetMount), 0, 15000);
@@ -182,7 +186,7 @@ private slots:
         QVERIFY(rig.load());
         rig.form.Menus()->playb_Click();
         QVERIFY(rig.settled());
-        QCOMPARE(rig.form.Playback()->nplay, qint16(1));
+        QCOMPARE(rig.playback.nplay, qint16(1));
         QCOMPARE(rig.player.url(), QString());
 
         g_settings->setReply("/settingLumo.txt", Reply::of(200, settingsFor(*station_)));
@@ -192,6 +196,57 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::NetMount), 1, 15000);
         rig.form.Menus()->stopb_Click();
         QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::NetMount), 0, 15000);
+    }
+
+    // A first start with the server down and no copy: 调频广播 is chosen and
+    // finds no address. The server comes back; the clock's retry loads the
+    // settings, and the hour's fetch right after loads them again, each load
+    // making the net radio current: the FM stream plays, under the FM skin,
+    // never the net radio, and the media controls name FM. So does a later
+    // hourly load; the next play request after a stop plays the net radio.
+    void chosenChannelPlaysWhenTheServerComesBack()
+    {
+        Rig rig;
+        QVERIFY(rig.load());
+        MprisService mpris({rig.playback, rig.player, rig.program.knob, rig.form});
+        const auto album = [&] { return mpris.metadata().value(QStringLiteral("xesam:album")).toString(); };
+        const auto trackId = [&] {
+            return mpris.metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+        };
+        rig.form.Menus()->tpgb_Click();
+        QVERIFY(rig.settled()); // the request's own retry, which fails
+        QCOMPARE(rig.playback.nplay, qint16(1));
+        QCOMPARE(rig.player.url(), QString());
+        QCOMPARE(rig.form.ButtonEx1->toolTip(), QStringLiteral("当前频道:调频广播"));
+
+        const int fetched = g_settings->requestCount("/settingLumo.txt");
+        g_settings->setReply("/settingLumo.txt", Reply::of(200, settingsFor(*station_)));
+        rig.tick();
+        QVERIFY(rig.settled());
+        QCOMPARE(g_settings->requestCount("/settingLumo.txt"), fetched + 2); // the minute's retry, the hour's fetch
+        QCOMPARE(rig.player.url(), station_->url(IcecastStation::FmMount));
+        QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::FmMount), 1, 15000);
+        QCOMPARE(listeners(IcecastStation::NetMount), 0);
+        QCOMPARE(rig.form.ButtonEx1->toolTip(), QStringLiteral("当前频道:调频广播"));
+        QCOMPARE(album(), QStringLiteral("调频广播"));
+        QCOMPARE(trackId(), QStringLiteral("/org/lumo/Player/channel/fm"));
+
+        rig.clock.advance(3600); // the next hour's fetch and load
+        rig.tick();
+        QVERIFY(rig.settled());
+        QCOMPARE(rig.player.url(), station_->url(IcecastStation::FmMount));
+        QCOMPARE(album(), QStringLiteral("调频广播"));
+        QCOMPARE(trackId(), QStringLiteral("/org/lumo/Player/channel/fm"));
+        QCOMPARE(listeners(IcecastStation::NetMount), 0);
+
+        rig.form.Menus()->stopb_Click();
+        rig.form.Menus()->playb_Click();
+        QCOMPARE(rig.player.url(), station_->url(IcecastStation::NetMount));
+        QCOMPARE(album(), QStringLiteral("网络电台"));
+        QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::NetMount), 1, 15000);
+        rig.form.Menus()->stopb_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::NetMount), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::FmMount), 0, 15000);
     }
 
     // 退出 while a play waits for the fetch: the fetch ends, nothing plays.

@@ -1,10 +1,13 @@
 // The player's media controls on a private session bus, driven by a client on
 // its own connection as a desktop's media keys would drive them: what the bus
 // sees of both interfaces, play and stop requests reaching a real station on
-// loopback, the status and metadata signalled as the player changes (a title
-// changed mid-play included), the volume in step with the knob, Raise, Quit,
-// and calls answered at once while the settings are being fetched. No window:
-// the service works with the playback controller and the knob alone.
+// loopback, what each call does from each status the desktop is shown
+// (connecting and waiting to reach the station again included), the status
+// and metadata signalled as the player changes (a title changed mid-play, a
+// settings load while FM plays), the volume in step with the knob and refused
+// when it is no number, Raise, Quit, and calls answered at once while the
+// settings are being fetched. No window: the service works with the playback
+// controller and the knob alone.
 #include "tests/support/IcecastStation.h"
 #include "mpris/MprisLogic.h"
 #include "mpris/MprisService.h"
@@ -12,6 +15,7 @@
 #include "playback/fmenu.h"
 #include "tests/playback/PlaybackRig.h"
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestSupport.h"
 #include "playback/VolumeKnob.h"
 
 #include <QApplication>
@@ -95,14 +99,20 @@ private slots:
 // The parts the service works with: the real player (no sound output), the
 // playback controller on a stand-in window, the volume knob on a widget of
 // its own, and a main window that only notes what it is asked.
-struct Rig : FmenuHost, KnobWindow {
+// A main window behind the menus that is never asked anything here.
+struct NoWindow final : FmenuHost {
+    void showMainWindow() override {}
+    void showAbout() override {}
+    void exitProgram() override {}
+};
+
+struct Rig : FmenuHost {
     MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
     PlaybackRig playback{player};
-    PlayerState &state = playback.state;
     QWidget knobArea;
     QWidget *voldot = new QWidget(&knobArea);
-    VolumeKnob knob{player, *voldot, *this};
-    MprisService mpris{{playback.controller, player, knob, state, *this}};
+    VolumeKnob knob{player, *voldot};
+    MprisService mpris{{playback.controller, player, knob, *this}};
     bool registered = false;
     bool shown = false;
     bool exited = false;
@@ -112,11 +122,8 @@ struct Rig : FmenuHost, KnobWindow {
         voldot->setGeometry(290, 55, 8, 12);
         player.setAutoStart(false);
         player.setVolume(50);
-        if (station) {
-            state.FmStreamUrl = station->url(IcecastStation::FmMount);
-            state.NetStreamUrl = station->url(IcecastStation::NetMount);
-            state.CurrentStreamUrl = state.NetStreamUrl;
-        }
+        if (station) // the start-up load: both channels named, the net radio current
+            playback.load(station->url(IcecastStation::NetMount), station->url(IcecastStation::FmMount));
         registered = mpris.registerOn(QDBusConnection::sessionBus());
     }
     ~Rig() override { player.close(); }
@@ -124,44 +131,16 @@ struct Rig : FmenuHost, KnobWindow {
     void showMainWindow() override { shown = true; }
     void showAbout() override {}
     void exitProgram() override { exited = true; }
-    int LeftTwips() const override { return 0; }
 };
 } // namespace
 
 class TestMpris : public QObject {
     Q_OBJECT
 private slots:
-    void playbackStatusFollowsPlayerAndRequest_data()
-    {
-        QTest::addColumn<int>("playState");
-        QTest::addColumn<int>("nplay");
-        QTest::addColumn<QString>("status");
-        QTest::newRow("playing") << 3 << 1 << "Playing";
-        QTest::newRow("stopped after a stop") << 1 << 0 << "Stopped";
-        QTest::newRow("ended by itself, play still asked") << 1 << 1 << "Stopped";
-        QTest::newRow("connecting after play") << 9 << 1 << "Playing";
-        QTest::newRow("buffering after play") << 6 << 1 << "Playing";
-        // Silent whatever was asked: a stream that could not be opened, or
-        // one waiting to be reached again.
-        QTest::newRow("waiting after play") << 7 << 1 << "Stopped";
-        QTest::newRow("ready after play: the open failed") << 10 << 1 << "Stopped";
-        QTest::newRow("ready, never asked") << 10 << 0 << "Stopped";
-        QTest::newRow("paused") << 2 << 1 << "Paused";
-        QTest::newRow("undefined") << 0 << 0 << "Stopped";
-        QTest::newRow("a number outside the table") << 8 << 1 << "Stopped";
-    }
-    void playbackStatusFollowsPlayerAndRequest()
-    {
-        QFETCH(int, playState);
-        QFETCH(int, nplay);
-        QFETCH(QString, status);
-        QCOMPARE(PlaybackStatusFor(static_cast<PlayState>(playState), qint16(nplay)), status);
-    }
-
     void metadataNamesStationChannelAndTitle_data()
     {
-        QTest::addColumn<QString>("current");
-        QTest::addColumn<QString>("streamTitle"); // "-": none readable
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("streamTitle"); // "-": none
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("album");
         QTest::addColumn<QString>("trackId");
@@ -173,26 +152,91 @@ private slots:
                                                << "/org/lumo/Player/channel/fm";
         QTest::newRow("blank title: the channel") << "net" << "  " << "网络电台" << "网络电台"
                                                   << "/org/lumo/Player/channel/net";
-        QTest::newRow("nothing current yet") << "" << "-" << "网络电台" << "网络电台"
-                                             << "/org/lumo/Player/channel/net";
     }
     void metadataNamesStationChannelAndTitle()
     {
-        QFETCH(QString, current);
+        QFETCH(QString, channel);
         QFETCH(QString, streamTitle);
         QFETCH(QString, title);
         QFETCH(QString, album);
         QFETCH(QString, trackId);
-        PlayerState state;
-        state.FmStreamUrl = QStringLiteral("http://127.0.0.1:9/fm.mp3");
-        state.NetStreamUrl = QStringLiteral("http://127.0.0.1:9/net.mp3");
-        state.CurrentStreamUrl = current == "fm" ? state.FmStreamUrl : current == "net" ? state.NetStreamUrl : QString();
-        const QVariantMap map =
-            MetadataFor(state, streamTitle == "-" ? std::nullopt : std::optional<QString>(streamTitle));
+        const QVariantMap map = MetadataFor(channel == "fm" ? Channel::Fm : Channel::Net,
+                                            streamTitle == "-" ? std::nullopt : std::optional<QString>(streamTitle));
         QCOMPARE(map.value("xesam:title").toString(), title);
         QCOMPARE(map.value("xesam:album").toString(), album);
         QCOMPARE(map.value("xesam:artist").toStringList(), QStringList{QStringLiteral("Lumo电台")});
         QCOMPARE(map.value("mpris:trackid").value<QDBusObjectPath>().path(), trackId);
+    }
+
+    // What the desktop is shown, and what each call does from there. While
+    // a play request stands the desktop is shown Playing, also while the
+    // player connects or waits to reach the station again: its play/pause
+    // key then stops, as its mark says. From Stopped it plays.
+    void statusAndCalls_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("shown");  // PlaybackStatus before the call
+        QTest::addColumn<QString>("after");  // PlaybackStatus after it
+        const QList<std::pair<const char *, const char *>> setups{
+            {"nothing asked", "Stopped"}, {"connecting", "Playing"}, {"waiting to reach it again", "Playing"},
+            {"playing", "Playing"}};
+        for (const auto &[setup, shown] : setups) {
+            const bool playing = QLatin1String(shown) == QLatin1String("Playing");
+            QTest::addRow("%s, Play", setup) << setup << "Play" << shown << "Playing";
+            QTest::addRow("%s, Pause", setup) << setup << "Pause" << shown << "Stopped";
+            QTest::addRow("%s, PlayPause", setup) << setup << "PlayPause" << shown
+                                                  << (playing ? "Stopped" : "Playing");
+            QTest::addRow("%s, Stop", setup) << setup << "Stop" << shown << "Stopped";
+        }
+    }
+    void statusAndCalls()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, call);
+        QFETCH(QString, shown);
+        QFETCH(QString, after);
+        if (!m_station) {
+            m_station = std::make_unique<IcecastStation>();
+            QVERIFY2(m_station->ok(), qPrintable(m_station->errorString()));
+        }
+        Rig rig(m_station.get());
+        QVERIFY(rig.registered);
+        Client client;
+        QTcpServer silent; // takes the connection and never says a word
+        const QStringList &states = rig.playback.window.label6History;
+        if (setup == QLatin1String("connecting")) {
+            QVERIFY(silent.listen(QHostAddress::LocalHost));
+            rig.playback.load(QStringLiteral("http://127.0.0.1:%1/net.mp3").arg(silent.serverPort()));
+            rig.playback.controller.play();
+            QTRY_VERIFY_WITH_TIMEOUT(states.contains(QStringLiteral("正在连接")), 15000);
+        } else if (setup == QLatin1String("waiting to reach it again")) {
+            rig.playback.load(QStringLiteral("http://127.0.0.1:%1/net.mp3").arg(testsupport::freeLoopbackPort()));
+            rig.playback.controller.play();
+            QTRY_VERIFY_WITH_TIMEOUT(states.contains(QStringLiteral("等待")), 15000);
+        } else if (setup == QLatin1String("playing")) {
+            rig.playback.controller.play();
+            QTRY_COMPARE_WITH_TIMEOUT(rig.playback.window.label6, QStringLiteral("正在播放"), 15000);
+        }
+        QCOMPARE(client.get(Player, QStringLiteral("PlaybackStatus")).toString(), shown);
+        if (setup != QLatin1String("nothing asked")) // what the desktop was told when it changed
+            QTRY_COMPARE_WITH_TIMEOUT(client.lastSignalled("PlaybackStatus").toString(), shown, 10000);
+
+        QCOMPARE(client.call(Player, call).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(client.get(Player, QStringLiteral("PlaybackStatus")).toString(), after);
+        if (after != shown)
+            QTRY_COMPARE_WITH_TIMEOUT(client.lastSignalled("PlaybackStatus").toString(), after, 10000);
+        QCOMPARE(rig.playback.controller.nplay, qint16(after == QLatin1String("Playing") ? 1 : 0));
+        if (after == QLatin1String("Stopped")) {
+            if (setup != QLatin1String("nothing asked"))
+                QTRY_COMPARE_WITH_TIMEOUT(rig.playback.window.label6, QStringLiteral("停止"), 10000);
+        } else {
+            QVERIFY(!rig.player.url().isEmpty()); // the request reached the player
+            if (setup == QLatin1String("nothing asked") || setup == QLatin1String("playing"))
+                QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(IcecastStation::NetMount), 1, 15000);
+            rig.playback.controller.stop();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(IcecastStation::NetMount), 0, 15000);
     }
 
     void busSeesBothInterfaces()
@@ -210,6 +254,10 @@ private slots:
                                    "SetPosition", "OpenUri"})
             QVERIFY2(xml.contains(QStringLiteral("<method name=\"%1\"").arg(QLatin1String(method))), method);
         QVERIFY(xml.contains(QStringLiteral("<signal name=\"Seeked\">")));
+        // The properties interface once; Volume a double.
+        QCOMPARE(xml.count(QStringLiteral("<interface name=\"org.freedesktop.DBus.Properties\">")), 1);
+        QVERIFY2(xml.contains(QStringLiteral("<property name=\"Volume\" type=\"d\" access=\"readwrite\"/>")),
+                 qPrintable(xml));
     }
 
     void propertiesAsTheBusReadsThem_data()
@@ -347,7 +395,7 @@ private slots:
     {
         QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("disabled:"), QStringLiteral("none"));
         Rig rig;
-        MprisService mpris{{rig.playback.controller, rig.player, rig.knob, rig.state, rig}};
+        MprisService mpris{{rig.playback.controller, rig.player, rig.knob, rig}};
         QVERIFY(!mpris.registerOn(none));
         rig.knob.step(1); // nothing to tell, nothing breaks
         QCOMPARE(rig.player.volume(), 42);
@@ -395,24 +443,83 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(listeners(), 0, 15000);
     }
 
-    // What the listener hears: a play request for a stream that cannot be
-    // opened is not "Playing".
-    void failedOpenReadsStopped()
+    // The channel is named from the stream the player was given. FM plays;
+    // the settings load that follows (at 9 s, each hour, each retry) makes
+    // the net radio current for the next request, and the metadata still
+    // names FM. The next request then plays the net radio, and says so.
+    void channelNamedFromWhatPlays()
     {
+        if (!m_station) {
+            m_station = std::make_unique<IcecastStation>();
+            QVERIFY2(m_station->ok(), qPrintable(m_station->errorString()));
+        }
+        QVERIFY(m_station->setTitle(IcecastStation::FmMount, QStringLiteral("调频早间新闻")));
+        Rig rig(m_station.get());
+        QVERIFY(rig.registered);
+        Client client;
+        NoWindow host;
+        fmenu menus(rig.playback.controller, host);
+        const auto trackId = [&] {
+            return client.metadata().value("mpris:trackid").value<QDBusObjectPath>().path();
+        };
+
+        menus.tpgb_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(IcecastStation::FmMount), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.lastSignalledTitle(), QStringLiteral("调频早间新闻"), 15000);
+        QCOMPARE(client.metadata().value("xesam:album").toString(), QStringLiteral("调频广播"));
+        QCOMPARE(trackId(), QStringLiteral("/org/lumo/Player/channel/fm"));
+
+        const qsizetype signalled = client.changes.size();
+        rig.playback.load(m_station->url(IcecastStation::NetMount), m_station->url(IcecastStation::FmMount));
+        QCOMPARE(rig.playback.controller.CurrentStreamUrl(), m_station->url(IcecastStation::NetMount));
+        QCOMPARE(client.metadata().value("xesam:album").toString(), QStringLiteral("调频广播"));
+        QCOMPARE(client.metadata().value("xesam:title").toString(), QStringLiteral("调频早间新闻"));
+        QCOMPARE(trackId(), QStringLiteral("/org/lumo/Player/channel/fm"));
+        // The bus keeps one sender's messages in order: a change signalled at
+        // the load would have come before the replies above.
+        for (qsizetype i = signalled; i < client.changes.size(); ++i)
+            QVERIFY2(!client.changes.at(i).contains(QStringLiteral("Metadata")), "the metadata changed at the load");
+
+        rig.playback.controller.stop();
+        rig.playback.controller.play();
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(IcecastStation::NetMount), 1, 15000);
+        QCOMPARE(client.metadata().value("xesam:album").toString(), QStringLiteral("网络电台"));
+        QCOMPARE(trackId(), QStringLiteral("/org/lumo/Player/channel/net"));
+        rig.playback.controller.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(IcecastStation::NetMount), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(IcecastStation::FmMount), 0, 15000);
+    }
+
+    // The interface's Volume is a double: anything else is refused, and the
+    // volume and the knob stay where they were.
+    void volumeOfAnotherTypeIsRefused_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("the string \"1\"") << QVariant(QStringLiteral("1"));
+        QTest::newRow("the string \"0.1\"") << QVariant(QStringLiteral("0.1"));
+        QTest::newRow("true") << QVariant(true);
+        QTest::newRow("false") << QVariant(false);
+        QTest::newRow("the integer 1") << QVariant(int(1));
+        QTest::newRow("the byte 0") << QVariant::fromValue(uchar(0));
+        QTest::newRow("a list of doubles") << QVariant::fromValue(QList<double>{1.0});
+    }
+    void volumeOfAnotherTypeIsRefused()
+    {
+        QFETCH(QVariant, value);
         Rig rig;
         QVERIFY(rig.registered);
         Client client;
-        QTcpServer refused;
-        QVERIFY(refused.listen(QHostAddress::LocalHost));
-        rig.state.CurrentStreamUrl = QStringLiteral("http://127.0.0.1:%1/fm.mp3").arg(refused.serverPort());
-        refused.close(); // the port now refuses
-        client.call(Player, QStringLiteral("Play"));
-        QCOMPARE(rig.playback.controller.nplay, qint16(1));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.playback.window.label6History.contains(QStringLiteral("正在连接")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.player.playState() != PlayState::Transitioning, 15000);
-        QCOMPARE(client.get(Player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
-        QTRY_COMPARE_WITH_TIMEOUT(client.lastSignalled("PlaybackStatus").toString(), QStringLiteral("Stopped"), 10000);
+        const QDBusMessage reply = client.call(Properties, QStringLiteral("Set"),
+                                               {Player, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(value))});
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(rig.player.volume(), 50);
+        QCOMPARE(rig.voldot->pos(), QPoint(290, 55));
+        QCOMPARE(client.get(Player, QStringLiteral("Volume")).toDouble(), 0.5);
+        QVERIFY(!client.lastSignalled(QStringLiteral("Volume")).isValid());
     }
+
+private:
+    std::unique_ptr<IcecastStation> m_station; // started by the first test that needs it
 };
 
 int main(int argc, char *argv[])

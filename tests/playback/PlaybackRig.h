@@ -2,8 +2,8 @@
 // The PlaybackController as the playback tests set it up: on a stand-in main
 // window that records what the controller writes on it (Label5, Label6 with
 // its history, Label8, the play and stop marks, the channel button's look)
-// and stands in for the settings: the play request's retry, and a settings
-// operation that a test holds open and then ends.
+// and stands in for the settings: the station's settings, the play request's
+// retry, and a settings operation that a test holds open and then ends.
 #include <QStringList>
 #include <functional>
 #include <utility>
@@ -11,9 +11,10 @@
 
 #include "core/PlayerState.h"
 #include "playback/PlaybackController.h"
-#include "settings/SettingsRetry.h"
+#include "settings/SettingsSource.h"
 
-struct PlaybackWindow final : PlaybackView, SettingsRetry {
+struct PlaybackWindow final : PlaybackView, SettingsSource {
+    StationSettings station;     // as the last load left it
     QString label5 = QStringLiteral("Init..ok");
     QString label6 = QStringLiteral("-");
     QString label8 = QStringLiteral("-");
@@ -42,6 +43,7 @@ struct PlaybackWindow final : PlaybackView, SettingsRetry {
         channelLook = up + QLatin1Char(' ') + over + QLatin1Char(' ') + tip;
         channelTip = tip;
     }
+    const StationSettings &Station() const override { return station; }
     void retryIfFailed(std::function<void()> then) override
     {
         if (operationOpen) {
@@ -69,13 +71,20 @@ struct PlaybackWindow final : PlaybackView, SettingsRetry {
     }
 };
 
-// A controller on its window, over a state of its own.
+// A controller on its window, over settings of its own.
 struct PlaybackRig {
-    explicit PlaybackRig(MediaPlayer &A1, PlayerState initial = {})
-        : state(std::move(initial)), controller(A1, state, window, window)
-    {
-    }
-    PlayerState state;
+    explicit PlaybackRig(MediaPlayer &A1) : controller(A1, window, window) {}
     PlaybackWindow window;
+    StationSettings &station = window.station;
     PlaybackController controller;
+
+    // A settings load that names these two streams: the net radio becomes
+    // current, and a play request that had no address plays.
+    void load(const QString &net, const QString &fm = {})
+    {
+        station.NetStreamUrl = net;
+        station.FmStreamUrl = fm;
+        controller.makeCurrent(Channel::Net);
+        controller.settingsLoaded();
+    }
 };

@@ -1,16 +1,13 @@
 #pragma once
 // A media player that reports whatever the test scripts. Used only for what the
 // real player cannot be made to produce on demand: state numbers such as 8 or
-// Paused, a title that cannot be read, a given buffering percentage.
-#include <stdexcept>
-
+// Paused, a stream that names nothing, a given buffering percentage.
 #include "platform/media/MediaPlayer.h"
 
 class ScriptedPlayer : public MediaPlayer {
 public:
     PlayState state = PlayState::Undefined;
     std::optional<QString> title;
-    bool titleThrows = false;
     double position = 0;
     int buffering = 0;
     int vol = 0;
@@ -25,6 +22,12 @@ public:
     }
     // The same by its number, any number a player might report.
     void enter(int number) { enter(static_cast<PlayState>(number)); }
+    // The name of what plays changes, and the event says so.
+    void name(const QString &newTitle)
+    {
+        title = newTitle;
+        emit TitleChange(newTitle);
+    }
 
     void setAutoStart(bool) override {}
     void setVolume(int volume) override { vol = volume; }
@@ -37,8 +40,6 @@ public:
     PlayState playState() const override { return state; }
     std::optional<QString> getItemInfo(const QString &name) const override
     {
-        if (titleThrows)
-            throw std::runtime_error("media information unavailable");
         return name == QLatin1String("Title") ? title : std::nullopt;
     }
     int bufferingProgress() const override { return buffering; }

@@ -32,13 +32,14 @@ QAction *item(QMenu *menu, const QString &name)
     return nullptr;
 }
 
-PlayerState twoChannels(const QString &current)
+// Settings that name both channels, with `current`'s channel current (none
+// when it is empty: no load has made one current yet).
+void twoChannels(PlaybackRig &rig, const QString &current)
 {
-    PlayerState ps;
-    ps.FmStreamUrl = FmUrl;
-    ps.NetStreamUrl = NetUrl;
-    ps.CurrentStreamUrl = current;
-    return ps;
+    rig.station.FmStreamUrl = FmUrl;
+    rig.station.NetStreamUrl = NetUrl;
+    if (!current.isEmpty())
+        rig.controller.makeCurrent(current == FmUrl ? Channel::Fm : Channel::Net);
 }
 } // namespace
 
@@ -93,7 +94,8 @@ void TstFmenu::trayItems()
     QFETCH(QStringList, windowCalls);
     QFETCH(QStringList, playerCalls);
     ScriptedPlayer A1;
-    PlaybackRig rig(A1, twoChannels(NetUrl));
+    PlaybackRig rig(A1);
+    twoChannels(rig, NetUrl);
     RecordingHost host;
     fmenu f(rig.controller, host);
     if (playingBefore)
@@ -105,7 +107,7 @@ void TstFmenu::trayItems()
     a->trigger();
     QCOMPARE(host.calls, windowCalls);
     QCOMPARE(A1.calls, playerCalls);
-    QCOMPARE(rig.state.CurrentStreamUrl, NetUrl); // the tray menu never changes channel
+    QCOMPARE(rig.controller.CurrentStreamUrl(), NetUrl); // the tray menu never changes channel
 }
 
 void TstFmenu::channelSwitch_data()
@@ -139,7 +141,8 @@ void TstFmenu::channelSwitch()
     // wldt_Click): the same steps.
     for (const bool viaHandler : {false, true}) {
         ScriptedPlayer A1;
-        PlaybackRig rig(A1, twoChannels(current));
+        PlaybackRig rig(A1);
+        twoChannels(rig, current);
         RecordingHost host;
         fmenu f(rig.controller, host);
         if (playingBefore)
@@ -155,7 +158,7 @@ void TstFmenu::channelSwitch()
         QCOMPARE(rig.window.channelLook, look);
         QCOMPARE(A1.calls, playerCalls);
         QCOMPARE(rig.controller.nplay, qint16(1));
-        QCOMPARE(rig.state.CurrentStreamUrl, name == QLatin1String("tpgb") ? FmUrl : NetUrl);
+        QCOMPARE(rig.controller.CurrentStreamUrl(), name == QLatin1String("tpgb") ? FmUrl : NetUrl);
         QVERIFY(host.calls.isEmpty());
     }
 }

@@ -44,7 +44,7 @@ private:
     void servePlaylist(const QByteArray &path, const QByteArray &type, const QByteArray &entries);
     std::unique_ptr<IcecastStation> station;
     LoopbackHttpServer playlists; // the station's playlist addresses
-    PlayerState ps;
+    StationSettings ps;
 };
 
 void TstPlaybackStation::initTestCase()
@@ -82,11 +82,12 @@ void TstPlaybackStation::servePlaylist(const QByteArray &path, const QByteArray 
 void TstPlaybackStation::playAndStopRequests()
 {
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
-    PlaybackRig rig(A1, ps);
+    PlaybackRig rig(A1);
     PlaybackWindow &w = rig.window;
-    PlayerState &state = rig.state;
+    StationSettings &state = rig.station;
     PlaybackController &c = rig.controller;
-    state.CurrentStreamUrl = state.FmStreamUrl;
+    state = ps;
+    c.makeCurrent(Channel::Fm);
 
     // A stop request before any play request is ignored.
     c.img_stop_MouseDown(1, 0, 3, 4);
@@ -103,8 +104,8 @@ void TstPlaybackStation::playAndStopRequests()
     // arrives a moment later: the line then names it
     // (for 3.5 s, on a loaded machine perhaps less: the title is what counts).
     QVERIFY(w.label5.startsWith(QStringLiteral("标题：")));
-    QCOMPARE(w.label5, state.MediaTitle);
-    QTRY_COMPARE_WITH_TIMEOUT(state.MediaTitle, QStringLiteral("标题：") + FmTitle, StartTimeout);
+    QCOMPARE(w.label5, c.MediaTitle());
+    QTRY_COMPARE_WITH_TIMEOUT(c.MediaTitle(), QStringLiteral("标题：") + FmTitle, StartTimeout);
     // The Chinese title itself does come through the player intact.
     QTRY_COMPARE_WITH_TIMEOUT(A1.getItemInfo(QStringLiteral("Title")).value_or(QString()), FmTitle,
                               StartTimeout);
@@ -119,7 +120,7 @@ void TstPlaybackStation::playAndStopRequests()
 
     // A second play request while one is in force changes nothing, even when
     // another stream has been made current meanwhile.
-    state.CurrentStreamUrl = state.NetStreamUrl;
+    c.makeCurrent(Channel::Net);
     c.img_play_MouseDown(0, 0, 0, 0);
     QCOMPARE(w.marks.size(), 2);
     QCOMPARE(A1.url(), state.FmStreamUrl);
@@ -140,16 +141,17 @@ void TstPlaybackStation::playAndStopRequests()
 void TstPlaybackStation::settingsFetchedBeforePlaying()
 {
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
-    PlaybackRig rig(A1, ps);
+    PlaybackRig rig(A1);
     PlaybackWindow &w = rig.window;
-    PlayerState &state = rig.state;
+    StationSettings &state = rig.station;
     PlaybackController &c = rig.controller;
-    state.CurrentStreamUrl = state.FmStreamUrl;
+    state = ps;
+    c.makeCurrent(Channel::Fm);
     w.SettingsReady = false;
     // A successful download, then the loader, which always makes the net radio current.
     w.retry = [&] {
         w.SettingsReady = true;
-        state.CurrentStreamUrl = state.NetStreamUrl;
+        c.makeCurrent(Channel::Net);
     };
 
     c.img_play_MouseDown(0, 0, 0, 0);
@@ -169,11 +171,12 @@ void TstPlaybackStation::settingsFetchedBeforePlaying()
 void TstPlaybackStation::channelSwitchMovesTheListener()
 {
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
-    PlaybackRig rig(A1, ps);
+    PlaybackRig rig(A1);
     PlaybackWindow &w = rig.window;
-    PlayerState &state = rig.state;
+    StationSettings &state = rig.station;
     PlaybackController &c = rig.controller;
-    state.CurrentStreamUrl = state.NetStreamUrl;
+    state = ps;
+    c.makeCurrent(Channel::Net);
     NoWindow host;
     fmenu menus(c, host);
 
@@ -285,11 +288,13 @@ void TstPlaybackStation::streamFaults()
     }
 
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
-    PlaybackRig rig(A1, ps);
+    PlaybackRig rig(A1);
     PlaybackWindow &w = rig.window;
-    PlayerState &state = rig.state;
+    StationSettings &state = rig.station;
     PlaybackController &c = rig.controller;
-    state.CurrentStreamUrl = address;
+    state = ps;
+    state.FmStreamUrl = address;
+    c.makeCurrent(Channel::Fm);
     const int selfRequests = playlists.requestCount("/self.m3u");
 
     c.img_play_MouseDown(0, 0, 0, 0);
@@ -303,7 +308,7 @@ void TstPlaybackStation::streamFaults()
         QVERIFY(title().size() <= 4080); // the most one metadata block can carry
         QCOMPARE(station->listeners(IcecastStation::FmMount), 1);
         if (fault.startsWith(QLatin1Char('/'))) // a playlist's stream is named as the stream itself
-            QTRY_COMPARE_WITH_TIMEOUT(state.MediaTitle, QStringLiteral("标题：") + titleStart, StartTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(c.MediaTitle(), QStringLiteral("标题：") + titleStart, StartTimeout);
     }
     QTest::qWait(1500);
     if (status == QStringLiteral("等待")) {
@@ -333,7 +338,7 @@ void TstPlaybackStation::streamFaults()
     QCOMPARE(station->listeners(IcecastStation::FmMount), 0);
 
     // The next request plays a good stream; its status line names the title.
-    state.CurrentStreamUrl = ps.NetStreamUrl;
+    c.makeCurrent(Channel::Net);
     c.img_play_MouseDown(0, 0, 0, 0);
     QTRY_COMPARE_WITH_TIMEOUT(w.label6, QStringLiteral("正在播放"), StartTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::NetMount), 1, StartTimeout);

@@ -12,8 +12,8 @@ class TstPlaybackStatus : public QObject {
 private slots:
     void everyStateNumber_data();
     void everyStateNumber();
-    void unreadableTitleKeepsThePreviousOne_data();
-    void unreadableTitleKeepsThePreviousOne();
+    void goesByTheEventNotAStaleState();
+    void titleFromTheTitleEvents();
     void idleUntilFirstPlaying();
     void formatElapsed_data();
     void formatElapsed();
@@ -54,8 +54,8 @@ void TstPlaybackStatus::everyStateNumber()
     QFETCH(bool, playing);
 
     ScriptedPlayer A1;
-    A1.title = QStringLiteral("晨间新闻");
     PlaybackRig rig(A1);
+    A1.name(QStringLiteral("晨间新闻"));
 
     A1.enter(6);
     QVERIFY(rig.controller.Timerbuff()->isActive());
@@ -66,43 +66,64 @@ void TstPlaybackStatus::everyStateNumber()
     QCOMPARE(rig.controller.Timerbuff()->isActive(), buffering);
     QCOMPARE(rig.controller.Timer2()->isActive(), playing);
     QCOMPARE(rig.controller.Timer4()->isActive(), playing);
-    QCOMPARE(rig.state.MediaTitle, playing ? QStringLiteral("标题：晨间新闻") : QString());
+    QCOMPARE(rig.controller.MediaTitle(), playing ? QStringLiteral("标题：晨间新闻") : QString());
     QCOMPARE(rig.window.label5, playing ? QStringLiteral("标题：晨间新闻") : QStringLiteral("Init..ok"));
     QCOMPARE(rig.controller.nplay, qint16(0)); // the player's own changes never touch the request flag
 }
 
-void TstPlaybackStatus::unreadableTitleKeepsThePreviousOne_data()
+// The state is the one the event carries: a player whose own answer is
+// already another (it moved on meanwhile) is not asked.
+void TstPlaybackStatus::goesByTheEventNotAStaleState()
 {
-    QTest::addColumn<bool>("throws");
-    QTest::newRow("no title item") << false;
-    QTest::newRow("player throws") << true;
-}
-
-void TstPlaybackStatus::unreadableTitleKeepsThePreviousOne()
-{
-    QFETCH(bool, throws);
     ScriptedPlayer A1;
     PlaybackRig rig(A1);
+    A1.name(QStringLiteral("晨间新闻"));
+    A1.state = PlayState::Stopped;
+    emit A1.PlayStateChange(PlayState::Playing);
+    QCOMPARE(rig.window.label6, QStringLiteral("正在播放"));
+    QCOMPARE(rig.window.label5, QStringLiteral("标题：晨间新闻"));
+    QVERIFY(rig.controller.Timer2()->isActive());
+    A1.state = PlayState::Playing;
+    emit A1.PlayStateChange(PlayState::Buffering);
+    QCOMPARE(rig.window.label6, QStringLiteral("缓冲"));
+    QVERIFY(rig.controller.Timerbuff()->isActive());
+}
 
-    A1.title = QStringLiteral("旧节目");
+// MediaTitle is written when playing starts, from the name the player last
+// gave for the stream it plays; names that come while it plays reach the
+// information line at once.
+void TstPlaybackStatus::titleFromTheTitleEvents()
+{
+    ScriptedPlayer A1;
+    PlaybackRig rig(A1);
+    rig.load(QStringLiteral("http://127.0.0.1:9/net.mp3"));
+    rig.controller.play();
+    A1.name(QStringLiteral("net.mp3")); // the stream's own name as it opens
     A1.enter(3);
+    QCOMPARE(rig.window.label5, QStringLiteral("标题：net.mp3"));
+    A1.name(QStringLiteral("旧节目")); // the station's title, a moment later
     QCOMPARE(rig.window.label5, QStringLiteral("标题：旧节目"));
 
+    // A new stream that plays before it names anything: the title it
+    // replaces stays, as when a title cannot be read.
+    rig.controller.stop();
+    rig.controller.play();
     rig.window.label5 = QStringLiteral("HTTP://LUMO.EXAMPLE/");
-    A1.title.reset();
-    A1.titleThrows = throws;
     A1.enter(3);
-    // The handler went on past the failed read: status, timers and Label5 still follow.
-    QCOMPARE(rig.state.MediaTitle, QStringLiteral("标题：旧节目"));
+    QCOMPARE(rig.controller.MediaTitle(), QStringLiteral("标题：旧节目"));
     QCOMPARE(rig.window.label5, QStringLiteral("标题：旧节目"));
     QCOMPARE(rig.window.label6, QStringLiteral("正在播放"));
-    QVERIFY(rig.controller.Timer2()->isActive());
-    QVERIFY(rig.controller.Timer4()->isActive());
 
-    // An empty title is a title.
-    A1.titleThrows = false;
-    A1.title = QString();
+    // A name while it buffers is kept for when it plays again.
+    A1.enter(6);
+    rig.window.label5 = QStringLiteral("HTTP://LUMO.EXAMPLE/");
+    A1.name(QStringLiteral("城市资讯"));
+    QCOMPARE(rig.window.label5, QStringLiteral("HTTP://LUMO.EXAMPLE/"));
     A1.enter(3);
+    QCOMPARE(rig.window.label5, QStringLiteral("标题：城市资讯"));
+
+    // An empty name is a name.
+    A1.name(QString());
     QCOMPARE(rig.window.label5, QStringLiteral("标题："));
 }
 

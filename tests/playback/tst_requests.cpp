@@ -15,13 +15,12 @@ const QString OldFm = QStringLiteral("http://127.0.0.1:1/fm-old.mp3");
 const QString NewNet = QStringLiteral("http://127.0.0.1:1/net-new.mp3");
 const QString NewFm = QStringLiteral("http://127.0.0.1:1/fm-new.mp3");
 
-// What the operation's load does: the new addresses, and the net radio current.
-void load(PlayerState &state, PlaybackWindow &window)
+// What the operation's load does: the new addresses, the net radio current,
+// and a fetch that worked.
+void load(PlaybackRig &rig)
 {
-    state.NetStreamUrl = NewNet;
-    state.FmStreamUrl = NewFm;
-    state.CurrentStreamUrl = NewNet;
-    window.SettingsReady = true;
+    rig.load(NewNet, NewFm);
+    rig.window.SettingsReady = true;
 }
 
 void request(PlaybackController &c, const QString &r)
@@ -62,14 +61,11 @@ struct Outcome {
 Outcome run(const QStringList &requests, bool playingBefore, bool settingsReady, bool during)
 {
     ScriptedPlayer A1;
-    PlayerState before;
-    before.NetStreamUrl = OldNet;
-    before.FmStreamUrl = OldFm;
-    before.CurrentStreamUrl = OldNet;
-    PlaybackRig rig(A1, before);
+    PlaybackRig rig(A1);
+    rig.load(OldNet, OldFm);
     rig.window.SettingsReady = settingsReady;
     // A failed last fetch makes the first play retry it; the retry brings the new settings.
-    rig.window.retry = [&] { load(rig.state, rig.window); };
+    rig.window.retry = [&] { load(rig); };
     if (playingBefore) {
         rig.window.SettingsReady = true;
         rig.controller.play();
@@ -82,9 +78,9 @@ Outcome run(const QStringList &requests, bool playingBefore, bool settingsReady,
         rig.window.openOperation();
         for (const QString &r : requests)
             request(rig.controller, r);
-        rig.window.endOperation([&] { load(rig.state, rig.window); });
+        rig.window.endOperation([&] { load(rig); });
     } else {
-        load(rig.state, rig.window);
+        load(rig);
         for (const QString &r : requests)
             request(rig.controller, r);
     }
@@ -92,7 +88,7 @@ Outcome run(const QStringList &requests, bool playingBefore, bool settingsReady,
     o.text = QStringLiteral("nplay=%1 marks=%2 current=%3 heard=%4")
                  .arg(rig.controller.nplay)
                  .arg(rig.window.marks.mid(rig.window.marks.size() - 2).join(QLatin1Char(',')),
-                      rig.state.CurrentStreamUrl, heard(A1));
+                      rig.controller.CurrentStreamUrl(), heard(A1));
     o.opens = int(A1.calls.count(QStringLiteral("play")));
     return o;
 }
@@ -104,6 +100,8 @@ class TstRequests : public QObject {
 private slots:
     void duringEqualsAfter_data();
     void duringEqualsAfter();
+    void chosenChannelPlaysWhenALaterLoadBringsItsAddress_data();
+    void chosenChannelPlaysWhenALaterLoadBringsItsAddress();
 };
 
 void TstRequests::duringEqualsAfter_data()
@@ -145,6 +143,51 @@ void TstRequests::duringEqualsAfter()
     QVERIFY2(during.text.endsWith(QStringLiteral("heard=") + heard), qPrintable(during.text));
     QCOMPARE(during.opens, opens);
     QVERIFY(during.opens <= after.opens);
+}
+
+// A first start with the station's server away: no copy, no address. A
+// channel is chosen (its own retry fails, its load brings nothing); a later
+// load, the clock's, brings the first addresses and makes the net radio
+// current. The standing request plays the channel it chose, never the net
+// radio under the FM skin; the net radio is current for the next request.
+void TstRequests::chosenChannelPlaysWhenALaterLoadBringsItsAddress_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("plays");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("调频广播") << "fm" << NewFm << QStringLiteral("当前频道:调频广播");
+    QTest::newRow("网络电台") << "net" << NewNet << QStringLiteral("当前频道:网络电台");
+    QTest::newRow("播放") << "play" << NewNet << QString();
+}
+
+void TstRequests::chosenChannelPlaysWhenALaterLoadBringsItsAddress()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, plays);
+    QFETCH(QString, tip);
+    ScriptedPlayer A1;
+    PlaybackRig rig(A1);
+    rig.window.SettingsReady = false; // and the play's own retry fails again
+    QList<Channel> given;
+    connect(&rig.controller, &PlaybackController::StreamGiven, this, [&](Channel c) { given << c; });
+    ::request(rig.controller, request);
+    QCOMPARE(rig.controller.nplay, qint16(1));
+    QCOMPARE(A1.source, QString()); // nothing to play yet
+
+    load(rig); // the clock's retry, a minute later
+    QCOMPARE(heard(A1), plays);
+    QCOMPARE(rig.window.channelTip, tip);
+    QCOMPARE(given.size(), 2);
+    QCOMPARE(given.last(), request == QLatin1String("fm") ? Channel::Fm : Channel::Net);
+    QCOMPARE(A1.calls.count(QStringLiteral("play")), 2);
+
+    // Another load while it plays leaves it alone.
+    load(rig);
+    QCOMPARE(given.size(), 2);
+    // The next request plays what the loads made current.
+    rig.controller.stop();
+    rig.controller.play();
+    QCOMPARE(heard(A1), NewNet);
 }
 
 QTEST_GUILESS_MAIN(TstRequests)

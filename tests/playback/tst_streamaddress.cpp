@@ -40,11 +40,10 @@ void TstStreamAddress::localAddressesNeverReachThePlayer()
 
     MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
     PlaybackRig rig(A1);
-    PlayerState &state = rig.state;
     PlaybackController &c = rig.controller;
     const QString &label6 = rig.window.label6;
 
-    state.CurrentStreamUrl = scheme + QString::number(ends[0]);
+    rig.load(scheme + QString::number(ends[0])); // the server names it as a stream
     c.img_play_MouseDown(0, 0, 0, 0);
     const QString handedOn = A1.url();
     // Handed an address, the player opens it and reports what came of it.
@@ -53,7 +52,7 @@ void TstStreamAddress::localAddressesNeverReachThePlayer()
 
     // The player works through its commands in order: once a real stream
     // plays, anything it was given before has been opened and let go.
-    state.CurrentStreamUrl = station.url(IcecastStation::NetMount);
+    rig.load(station.url(IcecastStation::NetMount));
     c.img_play_MouseDown(0, 0, 0, 0);
     QTRY_COMPARE_WITH_TIMEOUT(label6, QStringLiteral("正在播放"), 15000);
     c.img_stop_MouseDown(0, 0, 0, 0);

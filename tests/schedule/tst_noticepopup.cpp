@@ -1,6 +1,8 @@
-// The notice pop-up under the offscreen platform: its reveal, stay and fade
-// steps, what a click does, a second show while it is up, and closing it again
-// while it is already fading.
+// The notice pop-up under the offscreen platform, wired to the notice board
+// as the program wires them: its reveal, stay and fade steps, what a click
+// does, a second show while it is up, and closing it again while it is
+// already fading.
+#include "schedule/NoticeBoard.h"
 #include "schedule/NoticePopup.h"
 #include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -15,34 +17,46 @@
 
 namespace {
 
-// One pop-up manager with recording stand-ins for everything it reaches out to.
-// The fade's timer is held (its ticks do nothing); fade() steps it by hand.
-struct Rig : NetRadioSwitch {
-    PlayerState state;
+// One pop-up manager and its notice board with recording stand-ins for
+// everything they reach out to. The fade's timer is held (its ticks do
+// nothing); fade() steps it by hand.
+struct Rig {
     RecordingOpener opener;
     ScriptedMessageBoxes boxes;
     int wldtClicks = 0;
-    std::unique_ptr<NoticePopup> popup;
+    std::unique_ptr<NoticePopup> popup = std::make_unique<NoticePopup>(boxes);
+    NoticeBoard board{*popup, opener};
     QList<int> fadeAlphas;              // opacity at each fade step, 0..255
     QList<bool> showingDuringFade;      // NoticeShowing at each fade step
     std::function<void(int step)> onFadeStep;
 
     Rig()
     {
-        state.NetStreamUrl = QStringLiteral("http://127.0.0.1:8000/net");
-        state.CurrentStreamUrl = QStringLiteral("http://127.0.0.1:8000/fm");
-        popup = std::make_unique<NoticePopup>(state, opener, boxes, *this);
+        QObject::connect(popup.get(), &NoticePopup::Clicked, &board, &NoticeBoard::popupClicked);
+        QObject::connect(popup.get(), &NoticePopup::Closed, &board, &NoticeBoard::popupClosed);
+        QObject::connect(&board, &NoticeBoard::NetRadioRequested, [this] { ++wldtClicks; });
     }
 
-    void playNetRadio() override { ++wldtClicks; }
-
-    msgForm *show(const QString &text, bool holdFade = true)
+    // The notice of the day as a load hands it on, with its noticeurl: the
+    // board sets NoticeShowing and PopupAction and shows it.
+    msgForm *notice(const QString &text, const QString &url, bool holdFade = true)
     {
-        popup->show(text);
-        msgForm *f = popup->form();
+        const QDate today = QDate::currentDate();
+        board.offer(text, url, QDateTime(today, QTime(0, 0)), today);
+        return held(popup->form(), holdFade);
+    }
+    msgForm *held(msgForm *f, bool holdFade)
+    {
         if (holdFade)
             f->FadeTimer->blockSignals(true);
         return f;
+    }
+
+    // A pop-up shown with no notice of the day behind it.
+    msgForm *show(const QString &text, bool holdFade = true)
+    {
+        popup->show(text);
+        return held(popup->form(), holdFade);
     }
 
     // Once f has begun to unload: its fade step by step as the timer would
@@ -55,7 +69,7 @@ struct Rig : NetRadioSwitch {
         QCOMPARE(form->FadeTimer->interval(), 20);
         for (int i = 0; i < 40 && form && form->FadeTimer->isActive(); ++i) {
             fadeAlphas.append(qRound(form->windowOpacity() * 255));
-            showingDuringFade.append(state.NoticeShowing);
+            showingDuringFade.append(board.NoticeShowing());
             if (onFadeStep)
                 onFadeStep(fadeAlphas.size());
             if (form)
@@ -123,8 +137,7 @@ private slots:
     void revealStayAndFade()
     {
         Rig rig;
-        rig.state.NoticeShowing = true; // the notice of the day
-        msgForm *f = rig.show(QStringLiteral("notice"));
+        msgForm *f = rig.notice(QStringLiteral("notice"), QStringLiteral("http://guide.example.com/"));
         QPointer<msgForm> guard(f);
         QCOMPARE(f->mask().boundingRect(), QRect(0, 167, 288, 1));
         QVERIFY(f->Timer1->isActive());
@@ -144,13 +157,13 @@ private slots:
             f->Timer2_Timer();
         QCOMPARE(f->StayCount, 29);
         QVERIFY(rig.fadeAlphas.isEmpty());
-        QVERIFY(rig.state.NoticeShowing);
+        QVERIFY(rig.board.NoticeShowing());
 
         f->Timer2_Timer();
         rig.fade(f);
         QCOMPARE(rig.fadeAlphas, ExpectedAlphas);
         QCOMPARE(rig.showingDuringFade, QList<bool>(25, true)); // cleared only after the fade
-        QVERIFY(!rig.state.NoticeShowing);
+        QVERIFY(!rig.board.NoticeShowing());
         QCOMPARE(rig.popup->form(), nullptr);
         QTRY_VERIFY(guard.isNull());
 
@@ -192,25 +205,22 @@ private slots:
         QFETCH(bool, switchesChannel);
         QFETCH(QStringList, opened);
         Rig rig;
-        rig.state.PopupAction = action;
-        msgForm *f = rig.show(QStringLiteral("click me"));
+        msgForm *f = rig.notice(QStringLiteral("click me"), action);
         QPointer<msgForm> guard(f);
         rig.revealFully(f);
         QTest::mouseClick(f->Label1, Qt::LeftButton);
         rig.fade(f);
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(rig.wldtClicks, switchesChannel ? 1 : 0);
-        QCOMPARE(rig.state.CurrentStreamUrl, switchesChannel ? rig.state.NetStreamUrl
-                                                             : QStringLiteral("http://127.0.0.1:8000/fm"));
         QCOMPARE(rig.opener.opened, opened);
+        QVERIFY(!rig.board.NoticeShowing());
         QCOMPARE(rig.fadeAlphas.size(), 25);
     }
 
     void closeMarkAndTitleStrip()
     {
         Rig rig;
-        rig.state.PopupAction = QStringLiteral("http://guide.example.com/");
-        msgForm *f = rig.show(QStringLiteral("x"));
+        msgForm *f = rig.notice(QStringLiteral("x"), QStringLiteral("http://guide.example.com/"));
         QPointer<msgForm> guard(f);
 
         // Right button on the title strip: the contact box, the window stays.
@@ -284,9 +294,7 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         Rig rig;
-        rig.state.PopupAction = QStringLiteral("http://guide.example.com/");
-        rig.state.NoticeShowing = true;
-        msgForm *f = rig.show(QStringLiteral("x"));
+        msgForm *f = rig.notice(QStringLiteral("x"), QStringLiteral("http://guide.example.com/"));
         QPointer<msgForm> guard(f);
         rig.revealFully(f);
         for (int i = 0; i < 29; ++i)
@@ -315,7 +323,7 @@ private slots:
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(rig.fadeAlphas, ExpectedAlphas);
         QCOMPARE(unloaded, 1);
-        QVERIFY(!rig.state.NoticeShowing);
+        QVERIFY(!rig.board.NoticeShowing());
         QCOMPARE(rig.opener.opened.size(), 1); // the direct Label1_Click above, or the text click
         QCOMPARE(rig.popup->form(), nullptr);
     }
@@ -330,10 +338,8 @@ private slots:
         msgForm *fresh = nullptr;
         rig.onFadeStep = [&](int step) {
             if (step == 5) {
-                rig.state.NoticeShowing = true;
-                rig.state.PopupAction = QStringLiteral("http://guide.example.com/");
-                rig.popup->show(QStringLiteral("notice of the day"));
-                fresh = rig.popup->form();
+                fresh = rig.notice(QStringLiteral("notice of the day"), QStringLiteral("http://guide.example.com/"),
+                                   false);
                 // Its reveal would run on between the fade's steps (on a loaded
                 // machine, several lines); held, it shows where it starts.
                 fresh->Timer1->blockSignals(true);
@@ -345,7 +351,7 @@ private slots:
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(rig.popup->form(), fresh);
         QCOMPARE(fresh->Label1->text(), QStringLiteral("notice of the day"));
-        QVERIFY(rig.state.NoticeShowing);
+        QVERIFY(rig.board.NoticeShowing());
         QCOMPARE(fresh->mask().boundingRect(), QRect(0, 167, 288, 1));
     }
 
@@ -354,8 +360,7 @@ private slots:
     void managerDestroyedWhileFading()
     {
         Rig rig;
-        rig.state.NoticeShowing = true;
-        msgForm *f = rig.show(QStringLiteral("x"));
+        msgForm *f = rig.notice(QStringLiteral("x"), QStringLiteral("http://guide.example.com/"));
         QPointer<msgForm> guard(f);
         QPointer<msgForm> fresh;
         rig.onFadeStep = [&](int step) {
@@ -371,7 +376,7 @@ private slots:
         QVERIFY(guard.isNull());
         QVERIFY(fresh.isNull());
         QCOMPARE(rig.fadeAlphas.size(), 4);
-        QVERIFY(rig.state.NoticeShowing); // no window lived to see its fade end
+        QVERIFY(rig.board.NoticeShowing()); // no window lived to see its fade end
     }
 
     // Unloading returns at once, so the rest of the program runs on; the fade
@@ -379,8 +384,7 @@ private slots:
     void fadeRunsOnItsOwnTimer()
     {
         Rig rig;
-        rig.state.NoticeShowing = true;
-        msgForm *f = rig.show(QStringLiteral("x"), false);
+        msgForm *f = rig.notice(QStringLiteral("x"), QStringLiteral("http://guide.example.com/"), false);
         QPointer<msgForm> guard(f);
         rig.revealFully(f);
         int unloaded = 0;
@@ -394,11 +398,11 @@ private slots:
         QVERIFY(f->isUnloading());
         QCOMPARE(qRound(f->windowOpacity() * 255), 255);
         QVERIFY(f->FadeTimer->isActive());
-        QVERIFY(rig.state.NoticeShowing);
+        QVERIFY(rig.board.NoticeShowing());
         QCOMPARE(unloaded, 0);
         QTRY_COMPARE(unloaded, 1);
         QCOMPARE(lastAlpha, 15);
-        QVERIFY(!rig.state.NoticeShowing);
+        QVERIFY(!rig.board.NoticeShowing());
         QTRY_VERIFY(guard.isNull());
     }
 };

@@ -1,6 +1,11 @@
 // The weekly programme table: reading it from the settings copy, and the
-// check at each clock tick that announces a programme once when it goes on air.
+// check at each clock tick that announces a programme once when it goes on air
+// (the notice board, the owner of the announcement state, over a pop-up that
+// only notes what it shows).
+#include "schedule/NoticeBoard.h"
 #include "schedule/Schedule.h"
+#include "settings/LoadSchedule.h"
+#include "tests/support/RecordingOpener.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"
 
@@ -43,6 +48,20 @@ QString Describe(const ScheduleEntry &e)
         .arg(e.StartTime.time().toString(QStringLiteral("HH:mm:ss")),
              e.EndTime.time().toString(QStringLiteral("HH:mm:ss")), e.ProgrammeName, e.Presenter);
 }
+
+// The notice board over a pop-up that notes each text it is asked to show,
+// with the action a click on it would take then.
+struct Board final : NoticeWindow {
+    RecordingOpener opener;
+    NoticeBoard board{*this, opener};
+    QStringList shown;
+    QList<PopupAction> actionWhenShown;
+    void show(const QString &text) override
+    {
+        shown << text;
+        actionWhenShown << board.popupAction();
+    }
+};
 
 } // namespace
 
@@ -131,12 +150,11 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(int, questions);
 
-        PlayerState state;
-        state.SettingsFile = writeSettings(file);
-        state.Schedule = {Entry(QStringLiteral("4|01:00:00|02:00:00|old|old"))}; // from an earlier load
-        QCOMPARE(LoadSchedule(state, static_cast<qint16>(count), channels_), ok);
+        QVector<ScheduleEntry> Schedule{Entry(QStringLiteral("4|01:00:00|02:00:00|old|old"))}; // from an earlier load
+        SettingsReader reader(writeSettings(file), channels_);
+        QCOMPARE(LoadSchedule(Schedule, static_cast<qint16>(count), reader), ok);
         QStringList got;
-        for (const ScheduleEntry &e : std::as_const(state.Schedule))
+        for (const ScheduleEntry &e : std::as_const(Schedule))
             got.append(Describe(e));
         QCOMPARE(got, entries);
         QCOMPARE(channels_.questions, questions);
@@ -145,10 +163,10 @@ private slots:
 
     void loadScheduleWithoutFile()
     {
-        PlayerState state;
-        state.SettingsFile = dir_.filePath(QStringLiteral("absent.kk"));
-        QVERIFY(!LoadSchedule(state, 2, channels_)); // empty start time
-        QCOMPARE(state.Schedule.size(), 2);
+        QVector<ScheduleEntry> Schedule;
+        SettingsReader reader(dir_.filePath(QStringLiteral("absent.kk")), channels_);
+        QVERIFY(!LoadSchedule(Schedule, 2, reader)); // empty start time
+        QCOMPARE(Schedule.size(), 2);
         QCOMPARE(channels_.questions, 0);
         QVERIFY(!channels_.statuses.isEmpty());
     }
@@ -200,7 +218,7 @@ private slots:
         QFETCH(QStringList, ticks);
         QFETCH(QList<int>, announced);
 
-        PlayerState state;
+        StationSettings state;
         for (const QString &desc : table) {
             // Each entry named by its place in the table, so the text shows which one was announced.
             ScheduleEntry e = Entry(desc);
@@ -209,41 +227,37 @@ private slots:
         }
         state.ScheduleCount = static_cast<qint16>(state.Schedule.size());
 
+        Board b;
         QList<int> got;
         for (const QString &tick : ticks) {
-            QStringList shown;
-            QString actionWhenShown;
-            CheckSchedule(state, At(tick), [&](const QString &text) {
-                shown.append(text);
-                actionWhenShown = state.PopupAction;
-            });
-            QVERIFY2(shown.size() <= 1, "one announcement per tick");
-            if (shown.isEmpty()) {
+            const qsizetype before = b.shown.size();
+            b.board.CheckSchedule(state, At(tick));
+            QVERIFY2(b.shown.size() - before <= 1, "one announcement per tick");
+            if (b.shown.size() == before) {
                 got.append(0);
                 continue;
             }
-            QCOMPARE(shown.first(),
-                     QStringLiteral("由  N  为您主持的 第%1档 节目已经开始了，快快去收听吧！").arg(state.LastScheduleIndex));
-            QCOMPARE(actionWhenShown, QStringLiteral("play"));
-            got.append(state.LastScheduleIndex);
+            const int i = b.board.LastScheduleIndex();
+            QCOMPARE(b.shown.last(), QStringLiteral("由  N  为您主持的 第%1档 节目已经开始了，快快去收听吧！").arg(i));
+            QCOMPARE(b.actionWhenShown.last(), PopupAction::Play());
+            got.append(i);
         }
         QCOMPARE(got, announced);
     }
 
     void checkScheduleRespectsCount()
     {
-        PlayerState state;
+        StationSettings state;
         state.Schedule = {Entry(QStringLiteral("1|08:00:00|10:00:00"))};
-        state.PopupAction = QStringLiteral("http://guide.example.com/");
-        int calls = 0;
-        const auto count = [&](const QString &) { ++calls; };
+        Board b;
         state.ScheduleCount = 0;
-        CheckSchedule(state, At("2026-12-14 09:00:00"), count);
-        QCOMPARE(calls, 0);
-        QCOMPARE(state.PopupAction, QStringLiteral("http://guide.example.com/")); // nothing changes
+        b.board.CheckSchedule(state, At("2026-12-14 09:00:00"));
+        QCOMPARE(b.shown.size(), 0);
+        QCOMPARE(b.board.popupAction(), PopupAction()); // nothing changes
+        QCOMPARE(b.board.LastScheduleIndex(), qint16(0));
         state.ScheduleCount = 5; // more than the table holds
-        CheckSchedule(state, At("2026-12-14 09:00:00"), count);
-        QCOMPARE(calls, 1);
+        b.board.CheckSchedule(state, At("2026-12-14 09:00:00"));
+        QCOMPARE(b.shown.size(), 1);
     }
 
     // The clock skips the check while the notice of the day is up; a programme
@@ -260,16 +274,26 @@ private slots:
     {
         QFETCH(QString, noticeEnds);
         QFETCH(QString, announcedAt);
-        PlayerState state;
+        StationSettings state;
         state.Schedule = {Entry(QStringLiteral("1|20:00:00|20:00:30"))};
         state.ScheduleCount = 1;
         const QTime from(19, 59, 50), until = QTime::fromString(noticeEnds);
+        Board b;
         QString at;
         QDateTime now = At("2026-12-14 19:59:41");
         for (int tick = 0; tick < 20; ++tick, now = now.addSecs(9)) {
-            state.NoticeShowing = from <= now.time() && now.time() <= until;
-            if (!state.NoticeShowing)
-                CheckSchedule(state, now, [&](const QString &) { at = now.time().toString(); });
+            // The notice of the day comes with a load at 19:59:50 and closes at noticeEnds.
+            if (now.time() >= from && b.board.LastNoticeText().isEmpty())
+                b.board.offer(QStringLiteral("今晚八点特别节目"), QStringLiteral("play"), QDateTime(now.date(), QTime(0, 0)),
+                              now.date());
+            if (b.board.NoticeShowing() && now.time() > until)
+                b.board.popupClosed();
+            // The clock's tick.
+            const qsizetype before = b.shown.size();
+            if (!b.board.NoticeShowing())
+                b.board.CheckSchedule(state, now);
+            if (b.shown.size() > before)
+                at = now.time().toString();
         }
         QCOMPARE(at, announcedAt);
     }
@@ -277,17 +301,16 @@ private slots:
     // The settings copy as the station publishes it, read and checked end to end.
     void publishedTableAnnouncesMondayProgramme()
     {
-        PlayerState state;
-        state.SettingsFile = testsupport::sourcePath(QStringLiteral("tests/schedule/fixtures/weekly.kk"));
+        StationSettings state;
         state.ScheduleCount = 2;
-        QVERIFY(LoadSchedule(state, state.ScheduleCount, channels_));
-        QStringList shown;
-        const auto show = [&](const QString &text) { shown.append(text); };
+        SettingsReader reader(testsupport::sourcePath(QStringLiteral("tests/schedule/fixtures/weekly.kk")), channels_);
+        QVERIFY(LoadSchedule(state.Schedule, state.ScheduleCount, reader));
+        Board b;
         for (QDateTime t = At("2026-12-14 07:59:56"); t <= At("2026-12-14 10:00:30"); t = t.addSecs(9))
-            CheckSchedule(state, t, show);
-        QCOMPARE(shown, QStringList{
-                            QStringLiteral("由  Presenter A  为您主持的 Morning Music 节目已经开始了，快快去收听吧！")});
-        QCOMPARE(state.PopupAction, QStringLiteral("play"));
+            b.board.CheckSchedule(state, t);
+        QCOMPARE(b.shown, QStringList{
+                              QStringLiteral("由  Presenter A  为您主持的 Morning Music 节目已经开始了，快快去收听吧！")});
+        QCOMPARE(b.board.popupAction(), PopupAction::Play());
         QCOMPARE(channels_.questions, 0);
     }
 };

@@ -1,40 +1,40 @@
 #pragma once
-// Settings loads with no one at the windows.
-#include "settings/LoadSchedule.h"
-#include "settings/LoadSettings.h"
+// The settings path with no one at the windows: the status texts, the guide
+// pane's addresses and the notices of the day offered are noted; every
+// question is given up on (the box's escape answer: Abort, and no update);
+// the opener only records; today is a fixed day (2026-12-14).
+#include "settings/RemoteSettings.h"
+#include "settings/SettingsLoad.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingOpener.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 
 #include <QStringList>
 
-// No status shown, every question given up on (the box's default answer), no
-// update taken, no notice and no programme table.
-struct QuietLoad final : SettingsHooks {
-    void setStatus(const QString &) override {}
-    MsgAnswer askMissingField() override { return MsgAnswer::Abort; }
-    bool askUpdate() override { return false; }
-    void openAddress(const QString &) override {}
-    void showNotice(const QString &) override {}
-    QDate today() const override { return QDate::currentDate(); }
-    bool loadSchedule(qint16) override { return true; }
+struct QuietWindow final : SettingsView, NoticeOfTheDay {
+    QStringList statuses;
+    QStringList guides;
+    QStringList notices; // the texts offered, whether or not shown
+    void setStatus(const QString &text) override { statuses << text; }
+    void navigateGuide(const QString &GuidePageUrl) override { guides << GuidePageUrl; }
+    void offer(const QString &NoticeText, const QString &, const QDateTime &, const QDate &) override
+    {
+        notices << NoticeText;
+    }
 };
 
-// The whole load, the programme table read as the program reads it: status
-// texts noted, every question counted and given up on, no update taken, no
-// notice, and today a fixed day (2026-12-14).
-struct TableLoad final : SettingsHooks {
-    explicit TableLoad(PlayerState &s) : state(s) {}
-    PlayerState &state;
-    int asked = 0;
-    QStringList statuses;
+struct QuietLoad {
+    QuietWindow window;
+    ScriptedMessageBoxes boxes;
+    RecordingOpener opener;
+    FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30))};
 
-    void setStatus(const QString &text) override { statuses << text; }
-    MsgAnswer askMissingField() override
+    LoadServices services() { return {window, boxes, opener, clock, window}; }
+    SettingsServices services(Downloader &downloader) { return {downloader, boxes, opener, clock}; }
+    // The missing-field questions asked so far.
+    int asked() const
     {
-        ++asked;
-        return MsgAnswer::Abort;
+        return int(std::count_if(boxes.asked.cbegin(), boxes.asked.cend(),
+                                 [](const auto &a) { return a.buttons == MsgButtons::AbortRetryIgnore; }));
     }
-    bool askUpdate() override { return false; }
-    void openAddress(const QString &) override {}
-    void showNotice(const QString &) override {}
-    QDate today() const override { return QDate(2026, 12, 14); }
-    bool loadSchedule(qint16 count) override { return LoadSchedule(state, count, *this); }
 };

@@ -10,11 +10,10 @@
 #include <cstdio>
 
 namespace {
-struct Console : SettingsView {
+struct Console : SettingsView, NoticeOfTheDay {
     void setStatus(const QString &text) override { std::printf("%s\n", text.toUtf8().constData()); }
-    QuietLoad load;
-    SettingsHooks &loadHooks() override { return load; }
-    void navigateGuide() override {}
+    void navigateGuide(const QString &) override {}
+    void offer(const QString &, const QString &, const QDateTime &, const QDate &) override {}
 };
 } // namespace
 
@@ -23,15 +22,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc != 3)
         return 2;
-    PlayerState state;
     CurlDownloader downloader;
     Console console;
-    RemoteSettings settings(state, downloader, console, QString::fromLocal8Bit(argv[1]),
-                            QString::fromLocal8Bit(argv[2]));
+    QuietLoad quiet;
+    RemoteSettings settings(quiet.services(downloader), console, console, QString::fromLocal8Bit(argv[1]),
+                            QString::fromLocal8Bit(argv[2]), 1.0);
     settings.setBounds(std::chrono::minutes(5), std::chrono::minutes(5)); // killed long before
     settings.start([&] {
         std::fflush(stdout);
-        app.exit(settings.SettingsReady ? 0 : 1);
+        app.exit(settings.SettingsReady() ? 0 : 1);
     });
     return app.exec();
 }

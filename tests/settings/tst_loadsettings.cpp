@@ -1,73 +1,107 @@
-// The settings load over real settings files: what lands in PlayerState, where
-// a failed conversion stops it, the update offer and the notice of the day.
+// The settings load over real settings files: what lands in the station's
+// settings, where a failed conversion stops it, the net radio made current,
+// the update offer and the notice of the day handed on; and that the load
+// with its reading off the user-interface thread, as the program runs it, has
+// the outcome of the load run there step by step, while the event loop keeps
+// turning under a table of 32,767 programmes.
 #include "platform/desktop/AddressOpener.h"
 #include "settings/LoadSettings.h"
+#include "settings/SettingsLoad.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/SettingsText.h"
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
 
 const QDate Today(2008, 1, 5);
 
-// A state that has been through an earlier load: every field the load writes
-// holds a value that no test file has.
-PlayerState previousState(const QString &file)
+// Settings an earlier load left: every field the load writes holds a value
+// that no test file has.
+StationSettings previousSettings()
 {
-    PlayerState s;
-    s.SettingsFile = file;
-    s.CurrentVersion = 1.0;
+    StationSettings s;
     s.FmStreamUrl = s.NetStreamUrl = s.GuidePageUrl = QStringLiteral("old");
-    s.CurrentStreamUrl = QStringLiteral("old-current");
     s.InitialVolume = -7;
     s.LatestVersion = -7;
     s.NoticeText = s.NoticeUrl = QStringLiteral("old");
     s.NoticeDate = QDateTime(QDate(1999, 9, 9), QTime(9, 9));
-    s.ScheduleCount = -7;
+    s.ScheduleCount = 1;
+    s.Schedule = {ScheduleEntry{4, ZeroDate(), ZeroDate(), QStringLiteral("old"), QStringLiteral("old")}};
     return s;
 }
 
-struct Recorder final : SettingsHooks {
-    int updateAsked = 0;
-    bool updateAnswer = false;
+// Everything a load reaches, recorded in the order it came: the status line,
+// the boxes (answered from a script), the opener, the notices of the day
+// offered and the net radio made current.
+struct Recorder final : SettingsView, NoticeOfTheDay, MessageBoxes, AddressOpener {
+    ScriptedMessageBoxes script;
+    QList<MsgAnswer> &answers = script.answers;
+    FakeClock clock{QDateTime(Today, QTime(10, 30))};
+    QStringList steps; // "status X", "asked TITLE", "opened X", "notice ...", "net current"
     QStringList opened;
-    QStringList notices;
-    QList<qint16> scheduleCalls;
-    bool scheduleResult = true;
-    int fieldAsked = 0;
-    QStringList status;
-    PlayerState *state = nullptr;
-    QString popupActionAtShow;
-    bool noticeShowingAtShow = false;
+    int asked = 0;
+    const StationSettings *station = nullptr;
+    QStringList atNotice; // the settings' values as the notice was offered
 
-    void setStatus(const QString &t) override { status << t; }
-    MsgAnswer askMissingField() override
+    LoadServices services() { return {*this, *this, *this, clock, *this}; }
+    void setStatus(const QString &text) override { steps << QStringLiteral("status ") + text; }
+    void navigateGuide(const QString &) override { steps << QStringLiteral("navigate"); }
+    MsgAnswer ask(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon, QWidget *) override
     {
-        ++fieldAsked;
-        return MsgAnswer::Abort;
+        ++asked;
+        steps << QStringLiteral("asked ") + title;
+        return script.ask(text, title, buttons, icon);
     }
-    bool askUpdate() override
+    void openTrusted(const QString &address) override
     {
-        ++updateAsked;
-        return updateAnswer;
+        opened << address;
+        steps << QStringLiteral("opened ") + address;
     }
-    void openAddress(const QString &a) override { opened << a; }
-    void showNotice(const QString &t) override
+    void offer(const QString &text, const QString &url, const QDateTime &date, const QDate &today) override
     {
-        notices << t;
-        popupActionAtShow = state->PopupAction;
-        noticeShowingAtShow = state->NoticeShowing;
+        steps << QStringLiteral("notice %1 %2 %3 on %4")
+                     .arg(text, url, date.toString(Qt::ISODate), today.toString(Qt::ISODate));
+        if (station)
+            atNotice << station->NoticeText << QString::number(station->Schedule.size());
     }
-    QDate today() const override { return Today; }
-    bool loadSchedule(qint16 n) override
+    void watch(SettingsLoad &load)
     {
-        scheduleCalls << n;
-        return scheduleResult;
+        QObject::connect(&load, &SettingsLoad::NetRadioCurrent, [this] { steps << QStringLiteral("net current"); });
     }
 };
+
+QString Describe(const StationSettings &s)
+{
+    QStringList table;
+    for (const ScheduleEntry &e : s.Schedule)
+        table << QStringLiteral("%1 %2-%3 %4/%5")
+                     .arg(e.Week)
+                     .arg(e.StartTime.toString(Qt::ISODate), e.EndTime.toString(Qt::ISODate), e.ProgrammeName,
+                          e.Presenter);
+    return QStringList{s.FmStreamUrl, s.NetStreamUrl, s.GuidePageUrl, QString::number(s.InitialVolume),
+                       QString::number(s.LatestVersion), s.NoticeText, s.NoticeUrl,
+                       s.NoticeDate.toString(Qt::ISODate), QString::number(s.ScheduleCount)}
+               .join(QLatin1Char(' '))
+        + QStringLiteral(" | ") + table.join(QStringLiteral("; "));
+}
+
+// The load as the program runs it, with its reading off this thread; the
+// outcome once it has ended.
+std::optional<bool> RunOffThread(SettingsLoad &load, StationSettings &station)
+{
+    std::optional<bool> result;
+    load.start(station, [&](bool complete) { result = complete; });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 60000))
+        return std::nullopt;
+    return result;
+}
 
 } // namespace
 
@@ -87,22 +121,24 @@ private slots:
     void updateOffer_data();
     void updateOffer();
     void updateOfferedAtEveryLoad();
-    void noticeOfTheDay_data();
-    void noticeOfTheDay();
-    void noticeShownOncePerText();
+    void noticeOfTheDayHandedOn();
     void scheduleCountAndResult_data();
     void scheduleCountAndResult();
     void boxesAndOpener();
+    void offThreadEqualsOnThread_data();
+    void offThreadEqualsOnThread();
+    void largeTableLeavesTheLoopTurning();
+    void cancelledLoadLandsNothing();
 };
 
 void TstLoadSettings::everyKeyStored()
 {
     write(SettingsText().withProgrammes(2).with("notice", "")); // no notice: this test is about the fields
-    PlayerState s = previousState(file());
-    s.CurrentStreamUrl = QStringLiteral("mms://stream.example.com/fm"); // the user chose FM
+    StationSettings s = previousSettings();
     Recorder r;
-    r.state = &s;
-    QVERIFY(LoadSettings(s, r));
+    SettingsLoad load(r.services(), file(), 1.0);
+    r.watch(load);
+    QVERIFY(load.LoadSettings(s));
     QCOMPARE(s.FmStreamUrl, QStringLiteral("mms://stream.example.com/fm"));
     QCOMPARE(s.NetStreamUrl, QStringLiteral("mms://stream.example.com/net"));
     QCOMPARE(s.GuidePageUrl, QStringLiteral("http://guide.example.com/index.htm"));
@@ -112,12 +148,11 @@ void TstLoadSettings::everyKeyStored()
     QCOMPARE(s.NoticeUrl, QStringLiteral("http://guide.example.com/notice.htm"));
     QCOMPARE(s.NoticeDate, QDateTime(Today, QTime(0, 0)));
     QCOMPARE(s.ScheduleCount, qint16(2));
-    QCOMPARE(s.CurrentStreamUrl, s.NetStreamUrl); // back to the net radio
-    QCOMPARE(r.scheduleCalls, QList<qint16>{2});
-    QCOMPARE(r.fieldAsked, 0);
-    QCOMPARE(r.status, QStringList());
-    QCOMPARE(r.updateAsked, 0);
-    QCOMPARE(r.notices, QStringList());
+    QCOMPARE(s.Schedule.size(), 2);
+    QCOMPARE(s.Schedule[1].ProgrammeName, QStringLiteral("节目2"));
+    // Back to the net radio, then the notice (an empty one) handed on; no
+    // status, no question, no offer.
+    QCOMPARE(r.steps, (QStringList{"net current", "notice  http://guide.example.com/notice.htm 2008-01-05T00:00:00 on 2008-01-05"}));
 }
 
 void TstLoadSettings::failedConversionStopsTheLoad_data()
@@ -141,13 +176,14 @@ void TstLoadSettings::failedConversionStopsTheLoad()
     QFETCH(int, fieldAsked);
     SettingsText text = SettingsText().with("softvol", "2"); // would offer an update
     write(value.isNull() ? text.without(key) : text.withBytes(key, value));
-    PlayerState s = previousState(file());
-    const PlayerState before = s;
+    StationSettings s = previousSettings();
+    const StationSettings before = s;
     Recorder r;
-    r.state = &s;
-    r.updateAnswer = true;
-    QVERIFY(!LoadSettings(s, r));
-    QCOMPARE(r.fieldAsked, fieldAsked);
+    r.answers = {MsgAnswer::Abort};
+    SettingsLoad load(r.services(), file(), 1.0);
+    r.watch(load);
+    QVERIFY(!load.LoadSettings(s));
+    QCOMPARE(r.asked, fieldAsked);
 
     // Keys are read in the server's order: those before the failure are
     // stored, the failed one and all after it keep their earlier values.
@@ -162,14 +198,12 @@ void TstLoadSettings::failedConversionStopsTheLoad()
     QCOMPARE(s.NoticeUrl, failed > 1 ? QStringLiteral("http://guide.example.com/notice.htm") : before.NoticeUrl);
     QCOMPARE(s.NoticeDate, failed > 2 ? QDateTime(Today, QTime(0, 0)) : before.NoticeDate);
     QCOMPARE(s.ScheduleCount, before.ScheduleCount);
-    // Nothing after the keys runs.
-    QCOMPARE(s.CurrentStreamUrl, before.CurrentStreamUrl);
-    QCOMPARE(r.updateAsked, 0);
+    QCOMPARE(Describe(s).section(QStringLiteral(" | "), 1), Describe(before).section(QStringLiteral(" | "), 1));
+    // Nothing after the keys runs: the channel, the offer, the notice.
+    QVERIFY(!r.steps.contains(QStringLiteral("net current")));
+    QCOMPARE(r.asked, fieldAsked);
     QCOMPARE(r.opened, QStringList());
-    QCOMPARE(r.notices, QStringList());
-    QCOMPARE(s.LastNoticeText, before.LastNoticeText);
-    QCOMPARE(s.NoticeShowing, false);
-    QCOMPARE(r.scheduleCalls, QList<qint16>());
+    QVERIFY(r.steps.filter(QStringLiteral("notice")).isEmpty());
 }
 
 void TstLoadSettings::updateOffer_data()
@@ -206,118 +240,77 @@ void TstLoadSettings::updateOffer()
     QFETCH(int, asked);
     QFETCH(QStringList, opened);
     write(SettingsText().withBytes("softvol", softvol).withBytes("softdownurl", downloadUrl));
-    PlayerState s = previousState(file());
+    StationSettings s = previousSettings();
     Recorder r;
-    r.state = &s;
-    r.updateAnswer = answer;
-    QVERIFY(LoadSettings(s, r));
-    QCOMPARE(r.updateAsked, asked);
+    r.answers = {answer ? MsgAnswer::OK : MsgAnswer::Cancel};
+    SettingsLoad load(r.services(), file(), 1.0);
+    QVERIFY(load.LoadSettings(s));
+    QCOMPARE(r.asked, asked);
     QCOMPARE(r.opened, opened);
 }
 
 void TstLoadSettings::updateOfferedAtEveryLoad()
 {
     write(SettingsText().with("softvol", "2"));
-    PlayerState s = previousState(file());
+    StationSettings s = previousSettings();
     Recorder r;
-    r.state = &s;
-    LoadSettings(s, r);
-    LoadSettings(s, r);
-    LoadSettings(s, r);
-    QCOMPARE(r.updateAsked, 3);
+    SettingsLoad load(r.services(), file(), 1.0);
+    load.LoadSettings(s);
+    load.LoadSettings(s);
+    load.LoadSettings(s);
+    QCOMPARE(r.asked, 3);
 }
 
-void TstLoadSettings::noticeOfTheDay_data()
+// The notice of the day is handed on after the update offer, with the date
+// the load converted and today's date; the programme table of this load is
+// not in place yet (it is the load's last step). Whether it shows is the
+// notice board's rule.
+void TstLoadSettings::noticeOfTheDayHandedOn()
 {
-    QTest::addColumn<QByteArray>("notice");
-    QTest::addColumn<QByteArray>("noticedate");
-    QTest::addColumn<QString>("lastNotice");
-    QTest::addColumn<bool>("shown");
-    QTest::newRow("today, new text") << QByteArray("Tonight at eight") << QByteArray("2008-01-05") << QString() << true;
-    QTest::newRow("today, slashes") << QByteArray("Tonight at eight") << QByteArray("2008/1/5") << QString() << true;
-    QTest::newRow("today, already shown") << QByteArray("Tonight at eight") << QByteArray("2008-01-05")
-                                          << QStringLiteral("Tonight at eight") << false;
-    QTest::newRow("today, other text shown before") << QByteArray("Tonight at eight") << QByteArray("2008-01-05")
-                                                    << QStringLiteral("Yesterday's") << true;
-    QTest::newRow("case differs: a new text") << QByteArray("Tonight at eight") << QByteArray("2008-01-05")
-                                              << QStringLiteral("tonight at eight") << true;
-    QTest::newRow("yesterday") << QByteArray("Tonight at eight") << QByteArray("2008-01-04") << QString() << false;
-    QTest::newRow("tomorrow") << QByteArray("Tonight at eight") << QByteArray("2008-01-06") << QString() << false;
-    QTest::newRow("today with a time part") << QByteArray("Tonight at eight") << QByteArray("2008-01-05 08:00")
-                                            << QString() << false;
-    QTest::newRow("today at 00:00 written out") << QByteArray("Tonight at eight") << QByteArray("2008-01-05 00:00")
-                                                << QString() << true;
-    QTest::newRow("time alone") << QByteArray("Tonight at eight") << QByteArray("08:00") << QString() << false;
-    QTest::newRow("empty text") << QByteArray("") << QByteArray("2008-01-05") << QString() << false;
-}
-
-void TstLoadSettings::noticeOfTheDay()
-{
-    QFETCH(QByteArray, notice);
-    QFETCH(QByteArray, noticedate);
-    QFETCH(QString, lastNotice);
-    QFETCH(bool, shown);
-    write(SettingsText().withBytes("notice", notice).withBytes("noticedate", noticedate));
-    PlayerState s = previousState(file());
-    s.LastNoticeText = lastNotice;
-    s.PopupAction = QStringLiteral("play");
+    write(SettingsText().with("softvol", "2").with("noticedate", "2008/1/5").withProgrammes(3));
+    StationSettings s = previousSettings();
     Recorder r;
-    r.state = &s;
-    QVERIFY(LoadSettings(s, r));
-    const QString text = QString::fromLatin1(notice);
-    QCOMPARE(r.notices, shown ? QStringList{text} : QStringList());
-    QCOMPARE(s.NoticeShowing, shown);
-    QCOMPARE(s.LastNoticeText, shown ? text : lastNotice);
-    QCOMPARE(s.PopupAction, shown ? QStringLiteral("http://guide.example.com/notice.htm") : QStringLiteral("play"));
-    if (shown) { // the pop-up finds its state ready when it shows
-        QCOMPARE(r.popupActionAtShow, QStringLiteral("http://guide.example.com/notice.htm"));
-        QVERIFY(r.noticeShowingAtShow);
-    }
-}
-
-void TstLoadSettings::noticeShownOncePerText()
-{
-    PlayerState s = previousState(file());
-    Recorder r;
-    r.state = &s;
-    // Hourly reloads on the notice's date: once per text.
-    write(SettingsText().with("notice", "First"));
-    LoadSettings(s, r);
-    s.NoticeShowing = false; // the pop-up closed
-    LoadSettings(s, r);
-    write(SettingsText().with("notice", "Second"));
-    LoadSettings(s, r);
-    LoadSettings(s, r);
-    write(SettingsText().with("notice", "First"));
-    LoadSettings(s, r);
-    QCOMPARE(r.notices, (QStringList{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("First")}));
+    r.station = &s;
+    r.answers = {MsgAnswer::Cancel};
+    SettingsLoad load(r.services(), file(), 1.0);
+    r.watch(load);
+    QVERIFY(load.LoadSettings(s));
+    QCOMPARE(r.steps, (QStringList{"net current", "asked Lumo网络电台",
+                                   "notice 今晚八点特别节目 http://guide.example.com/notice.htm 2008-01-05T00:00:00 on 2008-01-05"}));
+    QCOMPARE(r.atNotice, (QStringList{QStringLiteral("今晚八点特别节目"), QStringLiteral("1")}));
+    QCOMPARE(s.Schedule.size(), 3);
 }
 
 void TstLoadSettings::scheduleCountAndResult_data()
 {
-    QTest::addColumn<QByteArray>("num");
-    QTest::addColumn<bool>("scheduleResult");
+    QTest::addColumn<QByteArray>("file");
     QTest::addColumn<qint16>("count");
+    QTest::addColumn<int>("entries");
     QTest::addColumn<bool>("result");
-    QTest::newRow("two programmes") << QByteArray("2") << true << qint16(2) << true;
-    QTest::newRow("none: still called") << QByteArray("0") << true << qint16(0) << true;
-    QTest::newRow("negative") << QByteArray("-1") << true << qint16(-1) << true;
-    QTest::newRow("schedule conversion fails") << QByteArray("3") << false << qint16(3) << false;
+    QTest::newRow("two programmes") << SettingsText().withProgrammes(2).bytes() << qint16(2) << 2 << true;
+    QTest::newRow("none: an empty table") << SettingsText().bytes() << qint16(0) << 0 << true;
+    QTest::newRow("negative") << SettingsText().with("num", "-1").bytes() << qint16(-1) << 0 << true;
+    QTest::newRow("a programme's time fails: the table keeps its size")
+        << SettingsText().withProgrammes(3).with("n2endtime", "later").bytes() << qint16(3) << 3 << false;
 }
 
 void TstLoadSettings::scheduleCountAndResult()
 {
-    QFETCH(QByteArray, num);
-    QFETCH(bool, scheduleResult);
+    QFETCH(QByteArray, file);
     QFETCH(qint16, count);
+    QFETCH(int, entries);
     QFETCH(bool, result);
-    write(SettingsText().withBytes("num", num));
-    PlayerState s = previousState(file());
+    {
+        QFile f(this->file());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(file);
+    }
+    StationSettings s = previousSettings();
     Recorder r;
-    r.state = &s;
-    r.scheduleResult = scheduleResult;
-    QCOMPARE(LoadSettings(s, r), result);
-    QCOMPARE(r.scheduleCalls, QList<qint16>{count});
+    SettingsLoad load(r.services(), this->file(), 1.0);
+    QCOMPARE(load.LoadSettings(s), result);
+    QCOMPARE(s.ScheduleCount, count);
+    QCOMPARE(s.Schedule.size(), entries);
 }
 
 void TstLoadSettings::boxesAndOpener()
@@ -336,6 +329,106 @@ void TstLoadSettings::boxesAndOpener()
     openDownloadedAddress(opener, QStringLiteral("file:///etc/passwd"));
     openDownloadedAddress(opener, QStringLiteral("http://dl.example.com/a.exe"));
     QCOMPARE(opener.opened, QStringList{QStringLiteral("http://dl.example.com/a.exe")});
+}
+
+// The load as the program runs it (the reading on a worker thread, the rest
+// here) against the load run here step by step: the same settings, the same
+// steps in the same order, the same questions and the same result, whatever
+// the file.
+void TstLoadSettings::offThreadEqualsOnThread_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no file at all
+    QTest::addColumn<QList<MsgAnswer>>("answers");
+    const QList<MsgAnswer> none;
+    const auto row = [](const char *name, const QByteArray &file, const QList<MsgAnswer> &answers = {}) {
+        QTest::newRow(name) << file << answers;
+    };
+    row("the station's file", SettingsText().withProgrammes(5).bytes());
+    row("an update, taken", SettingsText().with("softvol", "2").bytes(), {MsgAnswer::OK});
+    row("a notice for today", SettingsText().with("noticedate", "2008-01-05").bytes());
+    row("inivol fails", SettingsText().with("inivol", "many").withProgrammes(2).bytes());
+    row("a programme's week fails", SettingsText().withProgrammes(4).with("n3week", "Monday").bytes());
+    row("no file at all: the status text, no question", QByteArray());
+    row("softvol missing: the question, Abort", SettingsText().without("softvol").bytes(), {MsgAnswer::Abort});
+    // Ignore on a key the scan never meets asks again; the person ends it with Abort.
+    row("the last key missing: Ignore, then Abort", SettingsText().without("num").bytes(),
+        {MsgAnswer::Ignore, MsgAnswer::Abort});
+    row("a programme's name missing: Retry, Ignore, Abort",
+        SettingsText().withProgrammes(3).without("n2name").bytes(),
+        {MsgAnswer::Retry, MsgAnswer::Ignore, MsgAnswer::Abort});
+    row("no [nb] section", SettingsText().without("[nb]").without("num").bytes(),
+        {MsgAnswer::Ignore, MsgAnswer::Abort});
+}
+
+void TstLoadSettings::offThreadEqualsOnThread()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<MsgAnswer>, answers);
+    QFile::remove(this->file());
+    if (!file.isNull()) {
+        QFile f(this->file());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(file);
+    }
+    QStringList outcomes;
+    for (const bool offThread : {false, true}) {
+        StationSettings s = previousSettings();
+        Recorder r;
+        r.answers = answers;
+        SettingsLoad load(r.services(), this->file(), 1.0);
+        r.watch(load);
+        std::optional<bool> complete = offThread ? RunOffThread(load, s) : std::optional<bool>(load.LoadSettings(s));
+        QVERIFY(complete.has_value());
+        outcomes << QStringLiteral("%1 | %2 | %3").arg(*complete).arg(Describe(s), r.steps.join(QStringLiteral(", ")));
+    }
+    QCOMPARE(outcomes[1], outcomes[0]);
+}
+
+// 32,767 programmes, the most num can count: the reading runs while the
+// event loop goes on; the table lands whole.
+void TstLoadSettings::largeTableLeavesTheLoopTurning()
+{
+    write(SettingsText().withProgrammes(32767));
+    StationSettings s = previousSettings();
+    Recorder r;
+    SettingsLoad load(r.services(), file(), 1.0);
+    QTimer other;
+    other.setInterval(5);
+    int fired = 0;
+    connect(&other, &QTimer::timeout, this, [&] { ++fired; });
+    other.start();
+    std::optional<bool> complete;
+    QElapsedTimer took;
+    took.start();
+    load.start(s, [&](bool ok) { complete = ok; });
+    QVERIFY(QTest::qWaitFor([&] { return complete.has_value(); }, 120000));
+    qInfo("the load took %lld ms; a 5 ms timer fired %d times meanwhile", took.elapsed(), fired);
+    QVERIFY(*complete);
+    QCOMPARE(s.Schedule.size(), 32767);
+    QCOMPARE(s.Schedule.last().ProgrammeName, QStringLiteral("节目32767"));
+    QVERIFY2(fired >= 3, "the event loop stood still during the load");
+}
+
+// The program ends while a load reads: it stops, and nothing of it lands,
+// then or later.
+void TstLoadSettings::cancelledLoadLandsNothing()
+{
+    write(SettingsText().withProgrammes(32767).with("softvol", "2"));
+    StationSettings s = previousSettings();
+    const QString before = Describe(s);
+    Recorder r;
+    bool ran = false;
+    {
+        SettingsLoad load(r.services(), file(), 1.0);
+        r.watch(load);
+        load.start(s, [&](bool) { ran = true; });
+        load.cancel();
+        QTest::qWait(50);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!ran);
+    QCOMPARE(Describe(s), before);
+    QCOMPARE(r.steps, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstLoadSettings)

@@ -15,8 +15,8 @@ namespace {
 
 // The settings object with the real downloader against a loopback server; the
 // script decides whether the server's next answer is the settings file or a
-// 500. The handlers' steps are logged in order.
-struct Harness : SettingsView, ProgrammeCheck {
+// 500. The handlers' steps are logged in order: "load" as each load ends.
+struct Harness : SettingsView, NoticeOfTheDay, ProgrammeCheck {
     // Forwards to libcurl, noting each call and setting the server's answer first.
     struct ScriptedServer : Downloader {
         Harness &h;
@@ -41,18 +41,25 @@ struct Harness : SettingsView, ProgrammeCheck {
 
     LoopbackHttpServer &server;
     QTemporaryDir dir;
-    FakeClock clock;
-    PlayerState state;
+    QuietLoad quiet;
+    FakeClock &clock = quiet.clock;
     CurlDownloader curl;
     ScriptedServer scripted{*this};
-    RemoteSettings settings{state, scripted, *this, server.url(QStringLiteral("/settingLumo.txt")),
-                            dir.filePath(QStringLiteral("settingLumo.kk"))};
+    RemoteSettings settings{quiet.services(scripted), *this, *this, server.url(QStringLiteral("/settingLumo.txt")),
+                            dir.filePath(QStringLiteral("settingLumo.kk")), 1.0};
     bool noticeUp = false;
     QList<bool> downloadResults; // consumed in order; empty: fetches fail
     QStringList log;
-    std::function<void()> duringLoad; // runs as the load starts, as input while it runs would
+    std::function<void()> duringLoad; // runs as the load ends, as input while it runs would
 
-    explicit Harness(LoopbackHttpServer &s) : server(s) { state.SettingsFile = settings.file(); }
+    explicit Harness(LoopbackHttpServer &s) : server(s)
+    {
+        QObject::connect(&settings, &RemoteSettings::Loaded, [this] {
+            log << QStringLiteral("load");
+            if (duringLoad)
+                duringLoad();
+        });
+    }
 
     // Until no settings operation runs any more.
     bool settle() { return QTest::qWaitFor([this] { return !settings.busy(); }, 60000); }
@@ -62,19 +69,21 @@ struct Harness : SettingsView, ProgrammeCheck {
         c.tick();
         return settle();
     }
+    // The last fetch worked, or failed: a fetch that did, with nothing logged.
+    bool lastFetch(bool ok)
+    {
+        downloadResults = {ok};
+        settings.refresh({});
+        const bool settled = settle();
+        log.clear();
+        return settled && settings.SettingsReady() == ok;
+    }
 
     void setStatus(const QString &) override {}
-    SettingsHooks &loadHooks() override
-    {
-        log << QStringLiteral("load");
-        if (duringLoad)
-            duringLoad();
-        return load;
-    }
-    QuietLoad load;
-    void navigateGuide() override { log << QStringLiteral("navigate"); }
-    bool noticeShowing() const override { return noticeUp; }
-    void checkSchedule() override { log << QStringLiteral("check"); }
+    void navigateGuide(const QString &) override { log << QStringLiteral("navigate"); }
+    void offer(const QString &, const QString &, const QDateTime &, const QDate &) override {}
+    bool NoticeShowing() const override { return noticeUp; }
+    void CheckSchedule(const StationSettings &, const QDateTime &) override { log << QStringLiteral("check"); }
 };
 
 QDateTime at(int h, int m, int s) { return QDateTime(QDate(2026, 12, 14), QTime(h, m, s)); }
@@ -113,7 +122,7 @@ void TstRefreshClock::firstTick()
     QFETCH(QStringList, expected);
     Harness t(server_);
     t.clock.set(at(10, 20, 9));
-    t.settings.SettingsReady = startupOk;
+    QVERIFY(t.lastFetch(startupOk));
     t.downloadResults = {true, true};
     RefreshClock c(t.clock, t.settings, t);
     QCOMPARE(c.minuteText(), QString());
@@ -122,7 +131,7 @@ void TstRefreshClock::firstTick()
     QCOMPARE(t.log, expected);
     QCOMPARE(c.minuteText(), QStringLiteral("20"));
     QCOMPARE(c.hourText(), QStringLiteral("10"));
-    QVERIFY(t.settings.SettingsReady);
+    QVERIFY(t.settings.SettingsReady());
 
     // The next tick in the same minute: only the programme check.
     t.log.clear();
@@ -137,7 +146,7 @@ void TstRefreshClock::retriesEachMinuteWhileFailing()
     // works, then nothing until the next hour.
     Harness t(server_);
     t.clock.set(at(10, 58, 30));
-    t.settings.SettingsReady = true;
+    QVERIFY(t.lastFetch(true));
     t.downloadResults = {true};
     RefreshClock c(t.clock, t.settings, t);
     QStringList fetches; // "hh:mm hour" or "hh:mm retry"
@@ -169,24 +178,23 @@ void TstRefreshClock::minuteBeforeHour()
 {
     Harness t(server_);
     t.clock.set(at(10, 59, 55));
-    t.settings.SettingsReady = true;
+    QVERIFY(t.lastFetch(true));
     t.downloadResults = {false};
     RefreshClock c(t.clock, t.settings, t);
     QVERIFY(t.tick(c)); // first tick: hour fetch, which fails
-    QVERIFY(!t.settings.SettingsReady);
+    QVERIFY(!t.settings.SettingsReady());
     t.log.clear();
     t.downloadResults = {false, true};
     t.clock.advance(9); // 11:00:04: minute and hour change in one tick
     QVERIFY(t.tick(c));
     QCOMPARE(t.log, (QStringList{"check", "download", "load", "navigate", "evict", "download", "load"}));
-    QVERIFY(t.settings.SettingsReady);
+    QVERIFY(t.settings.SettingsReady());
 }
 
 void TstRefreshClock::noProgrammeCheckWhileNoticeShowing()
 {
     Harness t(server_);
     t.clock.set(at(10, 20, 9));
-    t.settings.SettingsReady = false;
     t.noticeUp = true;
     RefreshClock c(t.clock, t.settings, t);
     QVERIFY(t.tick(c));
@@ -203,7 +211,7 @@ void TstRefreshClock::clockSetBackCountsAsChange()
 {
     Harness t(server_);
     t.clock.set(at(10, 20, 9));
-    t.settings.SettingsReady = true;
+    QVERIFY(t.lastFetch(true));
     t.downloadResults = {true, true};
     RefreshClock c(t.clock, t.settings, t);
     QVERIFY(t.tick(c));
@@ -222,7 +230,6 @@ void TstRefreshClock::inputDuringFetchRunsAfterIt()
     // play request, which finds the settings in and fetches nothing.
     Harness t(server_);
     t.clock.set(at(10, 59, 55));
-    t.settings.SettingsReady = false;
     t.downloadResults = {true, true, true};
     RefreshClock c(t.clock, t.settings, t);
     bool busyInside = false;
@@ -247,17 +254,16 @@ void TstRefreshClock::inputDuringFetchRunsAfterIt()
 void TstRefreshClock::playRetry()
 {
     Harness t(server_);
-    t.settings.SettingsReady = true;
+    QVERIFY(t.lastFetch(true));
     RefreshClock c(t.clock, t.settings, t);
     t.settings.retryIfFailed([&] { t.log << QStringLiteral("play"); });
     QCOMPARE(t.log, QStringList{"play"});
-    t.log.clear();
-    t.settings.SettingsReady = false;
+    QVERIFY(t.lastFetch(false));
     t.downloadResults = {true};
     t.settings.retryIfFailed([&] { t.log << QStringLiteral("play"); });
     QVERIFY(t.settle());
     QCOMPARE(t.log, (QStringList{"download", "load", "navigate", "play"}));
-    QVERIFY(t.settings.SettingsReady);
+    QVERIFY(t.settings.SettingsReady());
     // The texts are the tick's alone.
     QCOMPARE(c.minuteText(), QString());
 }
@@ -267,7 +273,6 @@ void TstRefreshClock::playRetry()
 void TstRefreshClock::cancelDuringFetch()
 {
     Harness t(server_);
-    t.settings.SettingsReady = false;
     t.downloadResults = {true};
     QStringList ran;
     t.settings.retryIfFailed([&] { ran << QStringLiteral("play"); });

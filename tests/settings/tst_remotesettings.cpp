@@ -31,14 +31,6 @@ QStringList folderEntries(const QString &path)
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-struct Quiet : SettingsView {
-    QStringList status;
-    void setStatus(const QString &text) override { status << text; }
-    QuietLoad load;
-    SettingsHooks &loadHooks() override { return load; }
-    void navigateGuide() override {}
-};
-
 } // namespace
 
 class TestRemoteSettings : public QObject {
@@ -75,15 +67,14 @@ void TestRemoteSettings::startRemovesOwnLeftoversOnly()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     QVERIFY(write(dir.filePath(QStringLiteral("sub/.settingLumo.kk.a1B2c3")), "not in the data folder"));
 
-    PlayerState state;
     CurlDownloader curl;
-    Quiet view;
+    QuietLoad quiet;
     const QString refused = QStringLiteral("http://127.0.0.1:%1/settingLumo.txt").arg(testsupport::freeLoopbackPort());
-    RemoteSettings settings(state, curl, view, refused, copy);
+    RemoteSettings settings(quiet.services(curl), quiet.window, quiet.window, refused, copy, 1.0);
     bool started = false;
     settings.start([&] { started = true; });
     QTRY_VERIFY_WITH_TIMEOUT(started, 30000);
-    QCOMPARE(view.status, QStringList{QStringLiteral("配置文件下载失败")});
+    QCOMPARE(quiet.window.statuses, QStringList{QStringLiteral("配置文件下载失败")});
     QCOMPARE(QFile::exists(dir.filePath(name)), !removed);
     QCOMPARE(testsupport::fileBytes(copy), GoodCopy);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("sub/.settingLumo.kk.a1B2c3"))));

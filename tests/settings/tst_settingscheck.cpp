@@ -45,9 +45,10 @@ SettingsText newFile()
         .with("noticeurl", "page2");
 }
 
-// What a load made: the fields in the order the load writes them, then the
-// programme table.
-QString Describe(const PlayerState &s)
+// What a load made: the fields in the order the load writes them, whether it
+// made the net radio current ("net") or left the channel alone ("kept"), then
+// the programme table.
+QString Describe(const StationSettings &s, bool netCurrent)
 {
     QStringList table;
     for (const ScheduleEntry &e : s.Schedule)
@@ -58,15 +59,15 @@ QString Describe(const PlayerState &s)
     return QStringList{s.FmStreamUrl, s.NetStreamUrl, s.GuidePageUrl, QString::number(s.InitialVolume),
                        QString::number(s.LatestVersion), s.NoticeText, s.NoticeUrl,
                        s.NoticeDate.toString(QStringLiteral("yyyy-MM-dd")), QString::number(s.ScheduleCount),
-                       s.CurrentStreamUrl}
+                       QString::fromLatin1(netCurrent ? "net" : "kept")}
                .join(QLatin1Char(' '))
         + QStringLiteral(" | ") + table.join(QStringLiteral("; "));
 }
 
-// What the load makes of the old copy, from the state before it (the user on FM).
-const QString OldLoaded = QStringLiteral("fm1 net1 guide1 10 0 通知1 page1 2008-01-04 1 net1 | 3 10:00:00-11:00:00 旧节目/旧主持");
+// What the load makes of the old copy, from the settings before it.
+const QString OldLoaded = QStringLiteral("fm1 net1 guide1 10 0 通知1 page1 2008-01-04 1 net | 3 10:00:00-11:00:00 旧节目/旧主持");
 // ... and of the new file as the station wrote it.
-const QString NewLoaded = QStringLiteral("fm2 net2 guide2 50 1 通知2 page2 2008-01-05 1 net2 | 1 08:00:00-08:30:00 节目1/主持人1");
+const QString NewLoaded = QStringLiteral("fm2 net2 guide2 50 1 通知2 page2 2008-01-05 1 net | 1 08:00:00-08:30:00 节目1/主持人1");
 
 } // namespace
 
@@ -112,15 +113,15 @@ void TstSettingsCheck::verdictAndLoad_data()
     // Imperfect values: the file replaces the copy, and the load ends at the
     // value it cannot convert; the keys before it are new, the rest old.
     row("inivol empty", newFile().with("inivol", "").bytes(), true,
-        QStringLiteral("fm2 net2 guide2 10 0 通知1 page1 2008-01-04 1 fm1 | 3 10:00:00-11:00:00 旧节目/旧主持"));
+        QStringLiteral("fm2 net2 guide2 10 0 通知1 page1 2008-01-04 1 kept | 3 10:00:00-11:00:00 旧节目/旧主持"));
     row("noticedate empty", newFile().with("noticedate", "").bytes(), true,
-        QStringLiteral("fm2 net2 guide2 50 1 通知2 page2 2008-01-04 1 fm1 | 3 10:00:00-11:00:00 旧节目/旧主持"));
+        QStringLiteral("fm2 net2 guide2 50 1 通知2 page2 2008-01-04 1 kept | 3 10:00:00-11:00:00 旧节目/旧主持"));
     row("num not a number", newFile().with("num", "one").bytes(), true,
-        QStringLiteral("fm2 net2 guide2 50 1 通知2 page2 2008-01-05 1 fm1 | 3 10:00:00-11:00:00 旧节目/旧主持"));
+        QStringLiteral("fm2 net2 guide2 50 1 通知2 page2 2008-01-05 1 kept | 3 10:00:00-11:00:00 旧节目/旧主持"));
     row("a programme ending at 24:00:00", newFile().with("n1endtime", "24:00:00").bytes(), true,
-        QStringLiteral("fm2 net2 guide2 50 1 通知2 page2 2008-01-05 1 net2 | 0 08:00:00-00:00:00 节目1/主持人1"));
+        QStringLiteral("fm2 net2 guide2 50 1 通知2 page2 2008-01-05 1 net | 0 08:00:00-00:00:00 节目1/主持人1"));
     row("an empty weekday", newFile().with("n1week", "").bytes(), true,
-        QStringLiteral("fm2 net2 guide2 50 1 通知2 page2 2008-01-05 1 net2 | 0 08:00:00-08:30:00 节目1/主持人1"));
+        QStringLiteral("fm2 net2 guide2 50 1 通知2 page2 2008-01-05 1 net | 0 08:00:00-08:30:00 节目1/主持人1"));
     row("keys the load does not read, spelt oddly",
         newFile().withLineAfter("url", "URL=guide3").withLineAfter("softvol", "Softvol =9")
             .withLineAfter("noticedate", testsupport::gbkBytes(QStringLiteral("备注=周末停播"))).bytes(),
@@ -186,11 +187,9 @@ void TstSettingsCheck::verdictAndLoad()
              std::optional<bool>(settingsFile));
     QCOMPARE(testsupport::fileBytes(copy), settingsFile ? body : oldCopy().bytes());
 
-    // The load that follows, from the state an earlier load of the old copy
-    // left, with the user on the FM channel since.
-    PlayerState state;
-    state.SettingsFile = copy;
-    state.CurrentVersion = 1.0;
+    // The load that follows, from the settings an earlier load of the old
+    // copy left.
+    StationSettings state;
     state.FmStreamUrl = QStringLiteral("fm1");
     state.NetStreamUrl = QStringLiteral("net1");
     state.GuidePageUrl = QStringLiteral("guide1");
@@ -203,13 +202,14 @@ void TstSettingsCheck::verdictAndLoad()
     state.Schedule = {ScheduleEntry{3, QDateTime(ZeroDate().date(), QTime(10, 0)),
                                     QDateTime(ZeroDate().date(), QTime(11, 0)), QStringLiteral("旧节目"),
                                     QStringLiteral("旧主持")}};
-    state.CurrentStreamUrl = QStringLiteral("fm1");
-    TableLoad load(state);
-    LoadSettings(state, load);
-    QCOMPARE(Describe(state), loaded);
+    QuietLoad quiet;
+    SettingsLoad load(quiet.services(), copy, 1.0);
+    QSignalSpy netCurrent(&load, &SettingsLoad::NetRadioCurrent);
+    load.LoadSettings(state);
+    QCOMPARE(Describe(state, netCurrent.size() == 1), loaded);
     // A file the check takes never makes the load ask.
-    QCOMPARE(load.asked, 0);
-    QCOMPARE(load.statuses, QStringList());
+    QCOMPARE(quiet.asked(), 0);
+    QCOMPARE(quiet.window.statuses, QStringList());
 }
 
 // Each key the load reads: a file without it is refused, and a load of such a
@@ -232,11 +232,10 @@ void TstSettingsCheck::everyKeyTheLoadReads()
     QVERIFY(SettingsText().withProgrammes(3).without(key).writeTo(file));
     QVERIFY(!IsSettingsFile(file));
 
-    PlayerState state;
-    state.SettingsFile = file;
-    TableLoad load(state);
-    LoadSettings(state, load);
-    QCOMPARE(load.asked, 1);
+    StationSettings state;
+    QuietLoad quiet;
+    SettingsLoad(quiet.services(), file, 1.0).LoadSettings(state);
+    QCOMPARE(quiet.asked(), 1);
 }
 
 // Large tables, with and without the name keys, judged in one reading.

@@ -28,14 +28,6 @@ const QByteArray NewCopy = testsupport::SettingsText().withProgrammes(1).with("i
 // A transfer this long must have let a 50 ms timer fire a few times.
 constexpr int Bound = 1500;
 
-struct Window : SettingsView {
-    QString label5 = QStringLiteral("信息");
-    void setStatus(const QString &text) override { label5 = text; }
-    QuietLoad load;
-    SettingsHooks &loadHooks() override { return load; }
-    void navigateGuide() override {}
-};
-
 } // namespace
 
 class TestSettingsFaults : public QObject {
@@ -123,7 +115,6 @@ void TestSettingsFaults::fault()
     QFETCH(Reply, reply);
     QFETCH(bool, slow);
     const QByteArray path = QUrl(url).path().toLatin1();
-    server_.setReply(path, reply);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -133,12 +124,27 @@ void TestSettingsFaults::fault()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(GoodCopy);
     }
-    PlayerState state;
     CurlDownloader curl;
-    Window window;
-    RemoteSettings settings(state, curl, window, url, copy);
+    QuietLoad quiet;
+    RemoteSettings settings(quiet.services(curl), quiet.window, quiet.window, url, copy, 1.0);
     settings.setBounds(std::chrono::milliseconds(Bound), std::chrono::milliseconds(Bound));
-    settings.SettingsReady = true;
+
+    // The last fetch worked: the good copy, served at the same address.
+    {
+        LoopbackHttpServer refusedLater; // the refused row's port, taken for this one fetch
+        if (QUrl(url).port() == server_.port()) {
+            server_.setReply(path, Reply::of(200, GoodCopy));
+        } else {
+            QVERIFY2(refusedLater.start(quint16(QUrl(url).port())), qPrintable(refusedLater.errorString()));
+            refusedLater.setReply(path, Reply::of(200, GoodCopy));
+        }
+        bool ended = false;
+        settings.refresh([&] { ended = true; });
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, 60000));
+        QVERIFY(settings.SettingsReady());
+        QCOMPARE(testsupport::fileBytes(copy), GoodCopy);
+        server_.setReply(path, reply);
+    }
 
     // The program's other work: a 50 ms timer, and how long it ever waited.
     QTimer other;
@@ -159,8 +165,8 @@ void TestSettingsFaults::fault()
     qInfo("%s: timer fired %d times, longest wait %lld ms", QTest::currentDataTag(), fired, longestGap);
 
     QCOMPARE(testsupport::fileBytes(copy), GoodCopy);
-    QCOMPARE(settings.SettingsReady, false);
-    QCOMPARE(window.label5, QStringLiteral("配置文件下载失败"));
+    QCOMPARE(settings.SettingsReady(), false);
+    QCOMPARE(quiet.window.statuses.last(), QStringLiteral("配置文件下载失败"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settingLumo.kk")});
     if (slow)
         QVERIFY2(fired >= 3, "the event loop stood still during the transfer");

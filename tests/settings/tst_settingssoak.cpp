@@ -5,11 +5,12 @@
 // stay as they were. The clock is simulated; every fetch and load is real.
 #include "platform/download/CurlDownloader.h"
 #include "tests/support/FakeClock.h"
-#include "settings/LoadSchedule.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "settings/RefreshClock.h"
 #include "settings/RemoteSettings.h"
-#include "schedule/Schedule.h"
+#include "schedule/NoticeBoard.h"
+#include "tests/support/RecordingOpener.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/SettingsText.h"
 
 #include <QDeadlineTimer>
@@ -59,26 +60,26 @@ int openFiles()
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
-struct Player : SettingsView, SettingsHooks, ProgrammeCheck {
+// The program's settings, notices and clock with no one at the windows: the
+// real notice board, whose pop-up only counts what it is asked to show.
+struct Player : SettingsView, NoticeWindow {
     FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(0, 0, 5))};
-    PlayerState state;
+    ScriptedMessageBoxes boxes; // every question given up on, no update taken
+    RecordingOpener opener;
+    NoticeBoard notices{*this, opener};
     int announcements = 0;
-    int notices = 0;
+    int noticesShown = 0;
     QString label5;
 
     void setStatus(const QString &text) override { label5 = text; }
-    SettingsHooks &loadHooks() override { return *this; }
-    MsgAnswer askMissingField() override { return MsgAnswer::Ignore; }
-    bool askUpdate() override { return false; }
-    void openAddress(const QString &) override {}
-    void showNotice(const QString &) override { ++notices; }
-    QDate today() const override { return clock.now().date(); }
-    bool loadSchedule(qint16 count) override { return LoadSchedule(state, count, *this); }
-    void navigateGuide() override {}
-    bool noticeShowing() const override { return false; }
-    void checkSchedule() override
+    void navigateGuide(const QString &) override {}
+    void show(const QString &text) override
     {
-        CheckSchedule(state, clock.now(), [this](const QString &) { ++announcements; });
+        if (text.startsWith(QStringLiteral("由  ")))
+            ++announcements;
+        else
+            ++noticesShown;
+        notices.popupClosed(); // closed at once
     }
 };
 
@@ -109,11 +110,10 @@ void TestSettingsSoak::fortyEightHours()
     QVERIFY(dir.isValid());
     Player player;
     CurlDownloader curl;
-    RemoteSettings settings(player.state, curl, player, server.url(QStringLiteral("/settingLumo.txt")),
-                            dir.filePath(QStringLiteral("settingLumo.kk")));
-    player.state.SettingsFile = settings.file();
-    player.state.CurrentVersion = 1.0;
-    RefreshClock clock(player.clock, settings, player);
+    RemoteSettings settings({curl, player.boxes, player.opener, player.clock}, player, player.notices,
+                            server.url(QStringLiteral("/settingLumo.txt")),
+                            dir.filePath(QStringLiteral("settingLumo.kk")), 1.0);
+    RefreshClock clock(player.clock, settings, player.notices);
 
     constexpr int Ticks = 48 * 3600 / 9;
     constexpr int WarmUpTicks = 3 * 3600 / 9;
@@ -144,14 +144,14 @@ void TestSettingsSoak::fortyEightHours()
     const long rss = residentBytes();
     qInfo("%d fetches, %d announcements, %d notices; RSS after warm-up %ld KiB, at the end %ld KiB (%+ld KiB); "
           "open files %d and %d",
-          fetchesAnswered, player.announcements, player.notices, rssAfterWarmUp / 1024, rss / 1024,
+          fetchesAnswered, player.announcements, player.noticesShown, rssAfterWarmUp / 1024, rss / 1024,
           (rss - rssAfterWarmUp) / 1024, filesAfterWarmUp, openFiles());
 
     QVERIFY(fetchesAnswered > 48);
     QVERIFY(player.announcements >= 4);
-    QCOMPARE(player.notices, 1);
-    QVERIFY(settings.SettingsReady);
-    QCOMPARE(player.state.ScheduleCount, qint16(14));
+    QCOMPARE(player.noticesShown, 1);
+    QVERIFY(settings.SettingsReady());
+    QCOMPARE(settings.Station().ScheduleCount, qint16(14));
     QCOMPARE(openFiles(), filesAfterWarmUp);
     // Under AddressSanitizer resident memory grows without any leak (freed
     // blocks are held back in its quarantine, shadow memory follows the heap):

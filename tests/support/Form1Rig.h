@@ -1,11 +1,10 @@
 #pragma once
-// The main window over the outside services the window tests hand it: the
-// real media player (no audio output), the real downloader, a scripted person
-// answering the message boxes (or the test's own Boxes), an opener that only
-// records, and a fake clock at 2026-12-14 10:30. Header only: the tests that
-// use it link the program's libraries.
-#include "app/Form1.h"
-#include "core/PlayerState.h"
+// The program's parts around the main window, over the outside services the
+// window tests hand them: the real media player (no audio output), the real
+// downloader, a scripted person answering the message boxes (or the test's
+// own Boxes), an opener that only records, and a fake clock at 2026-12-14
+// 10:30. Header only: the tests that use it link the program's libraries.
+#include "app/Program.h"
 #include "platform/download/CurlDownloader.h"
 #include "platform/media/mpv/MpvPlayer.h"
 #include "tests/support/FakeClock.h"
@@ -17,13 +16,15 @@
 
 template <typename Boxes = ScriptedMessageBoxes>
 struct Form1Rig {
-    PlayerState state;
     MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
     CurlDownloader downloader;
     Boxes boxes;
     RecordingOpener opener;
     FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0))};
-    Form1 form{state, {player, downloader, boxes, opener, clock}};
+    Program program{{player, downloader, boxes, opener, clock}};
+    Form1 &form = program.form;
+    RemoteSettings &settings = program.settings;
+    PlaybackController &playback = program.playback;
 
     // The start-up steps, the first settings fetch and what follows it
     // included; false when they did not end within the bound.
