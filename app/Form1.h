@@ -21,6 +21,8 @@
 
 class AddressOpener;
 class ButtonEx;
+class Form2Loader;
+class Tray;
 class Clock;
 class Downloader;
 class HotSpot;
@@ -99,6 +101,9 @@ public:
     RemoteSettings *Settings() const { return settings_.get(); }
     PlaybackController *Playback() const { return playback_; }
     VolumeKnob *Knob() const { return knob_; }
+    modSystray *Systray() const { return systray_.get(); }
+    Form2Loader *About() const { return about_.get(); }
+    Tray *TrayIcon() const { return tray_.get(); }
     bool IsLoaded() const { return loaded_; }     // the start-up steps have all run
     bool IsUnloaded() const { return unloaded_; }
 
@@ -155,8 +160,16 @@ private:
     bool noticeShowing() const override;
     void checkSchedule() override;
 
+    // Where the icon is, so that the window is never left without a way out:
+    // with none, the hide mark ends the program.
+    bool hideLeavesAWayBack() const;
+    void describeHideMark();
+
     PlayerState &state_;
     Form1Services services_;
+    std::unique_ptr<Form2Loader> about_;
+    std::unique_ptr<Tray> tray_;
+    std::unique_ptr<modSystray> systray_;
     QPixmap background_;
     std::unique_ptr<fmenu> fmenu_;
     std::unique_ptr<NoticePopup> notices_;
@@ -166,4 +179,6 @@ private:
     bool loaded_ = false;
     bool unloaded_ = false;
     std::optional<QPoint> dragOffset_;
+    // Where the user left the window when it was last hidden: it reopens there.
+    std::optional<QPoint> lastPlace_;
 };

@@ -18,6 +18,8 @@
 #include "settings/RefreshClock.h"
 #include "platform/desktop/Rounding.h"
 #include "schedule/Schedule.h"
+#include "shell/Form2.h"
+#include "platform/desktop/Tray.h"
 #include "Version.h"
 #include "platform/download/ServerAddress.h"
 
@@ -41,11 +43,16 @@ Form1::Form1(PlayerState &state, Form1Services services, QWidget *parent)
     , SettingsReady(settings_->SettingsReady)
     , state_(state)
     , services_(services)
+    , about_(std::make_unique<Form2Loader>(services.opener))
+    , tray_(std::make_unique<Tray>())
+    , systray_(std::make_unique<modSystray>(*tray_, *about_))
 {
     buildControls();
     playback_ = new PlaybackController(services_.A1, state_, *settings_, static_cast<PlaybackView &>(*this), this);
     connect(settings_.get(), &RemoteSettings::Loaded, playback_, &PlaybackController::settingsLoaded);
     fmenu_ = std::make_unique<fmenu>(*playback_, *this);
+    // Panels that draw the menu themselves get the tray menu's items.
+    tray_->setMenu(fmenu_->menu());
     notices_ = std::make_unique<NoticePopup>(state_, services_.opener, services_.boxes, *this);
 
     clock_ = std::make_unique<RefreshClock>(services_.clock, *settings_, static_cast<ProgrammeCheck &>(*this));
@@ -178,15 +185,24 @@ void Form1::Form_LoadAfterFetch()
     WebBrowser1->Navigate(ServerAddress(state_.GuidePageUrl, ServerAddressUse::WebPage));
     Timerini->start();
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        move(TwipsToPixels(CentredPlaceTwips(screen->geometry().width() * double(TwipsPerPixel),
-                                             screen->geometry().height() * double(TwipsPerPixel))));
+    // A window that a show request (a second launch, the media controls)
+    // brought up during the fetch stays where it is, shown.
+    const bool shownMeanwhile = nshow == 1 && isVisible();
+    if (!shownMeanwhile) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            move(TwipsToPixels(CentredPlaceTwips(screen->geometry().width() * double(TwipsPerPixel),
+                                                 screen->geometry().height() * double(TwipsPerPixel))));
+        }
     }
-    AddTrayIcon(this, TrayTip);
-    if (TrayAvailable()) {
+    systray_->AddTrayIcon(this, TrayTip);
+    if (shownMeanwhile) {
+        // Left as the user asked for it.
+    } else if (systray_->TrayAvailable()) {
         hide();
+        nshow = 0;
     } else {
         // Without a notification area the window is the only way in.
+        describeHideMark();
         show();
         nshow = 1;
     }
@@ -196,7 +212,7 @@ void Form1::Form_LoadAfterFetch()
 
 void Form1::Form_QueryUnload()
 {
-    RemoveTrayIcon();
+    systray_->RemoveTrayIcon();
 }
 
 void Form1::Form_Unload()
