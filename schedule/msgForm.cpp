@@ -27,7 +27,8 @@ msgForm::msgForm(PlayerState &state, AddressOpener &opener, MessageBoxes &boxes,
       state_(state), opener_(opener), boxes_(boxes), netRadio_(netRadio)
 {
     setObjectName(QStringLiteral("msgForm"));
-    setWindowTitle(QStringLiteral("msgForm")); // never shown: the window has no title bar
+    // No title bar shows it, but task lists and window switchers may.
+    setWindowTitle(QStringLiteral("Lumo网络电台通知"));
     setFixedSize(288, 168); // 4320 x 2520 twips
     setAttribute(Qt::WA_ShowWithoutActivating); // a notice must not take the keyboard away
     setMouseTracking(true);

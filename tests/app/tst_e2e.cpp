@@ -22,6 +22,8 @@ using testsupport::XvfbDesktop;
 
 namespace {
 const QString Artifacts = QStringLiteral(LUMO_BINARY_DIR "/tests/artifacts");
+// The notice pop-up's window, by its title.
+const QString Notice = QStringLiteral("^Lumo网络电台通知$");
 
 // Waits up to timeoutMs for done(), polling.
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
@@ -114,7 +116,7 @@ private slots:
         QVERIFY(icon);
         QVERIFY(desktop.findWindowByName("^Lumoplayer$", 5000));
         QVERIFY(!desktop.xdotool({"search", "--onlyvisible", "--name", "^Lumoplayer$"}).ok());
-        QVERIFY(desktop.findWindowByName("^msgForm$", 5000));
+        QVERIFY(desktop.findWindowByName(Notice, 5000));
         QTest::qWait(1500);
         QVERIFY(desktop.screenshot(Artifacts + "/e2e-notice.png"));
         QCOMPARE(settings.requestsFor("/settingLumo.txt"), 1);
@@ -130,8 +132,8 @@ private slots:
 
         // Once the notice has gone, the programme on air is announced; a click
         // on it starts the net radio.
-        QTRY_VERIFY_WITH_TIMEOUT(!desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok(), 40000);
-        QTRY_VERIFY_WITH_TIMEOUT(desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.xdotool({"search", "--onlyvisible", "--name", Notice}).ok(), 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.xdotool({"search", "--onlyvisible", "--name", Notice}).ok(), 20000);
         QTest::qWait(1500);
         QVERIFY(desktop.screenshot(Artifacts + "/e2e-announcement.png"));
         desktop.xdotool({"mousemove", "850", "660", "click", "1"});
@@ -202,7 +204,7 @@ private slots:
                             bus.address()));
         const std::optional<QPoint> icon = desktop.waitForTrayIcon(15000);
         QVERIFY(icon);
-        QVERIFY(waitFor([&] { return desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok(); },
+        QVERIFY(waitFor([&] { return desktop.xdotool({"search", "--onlyvisible", "--name", Notice}).ok(); },
                         15000));
 
         QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
@@ -228,8 +230,8 @@ private slots:
         // Without a window manager the pop-up lies over the tray: moved aside,
         // as a person would drag it, it is still up.
         if (!viaBus)
-            QVERIFY(desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$", "windowmove", "100", "100"}).ok());
-        QVERIFY(desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok());
+            QVERIFY(desktop.xdotool({"search", "--onlyvisible", "--name", Notice, "windowmove", "100", "100"}).ok());
+        QVERIFY(desktop.xdotool({"search", "--onlyvisible", "--name", Notice}).ok());
 
         QElapsedTimer took;
         took.start();
