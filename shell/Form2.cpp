@@ -10,6 +10,7 @@
 #include "Version.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -118,7 +119,15 @@ QIcon WindowIcon()
         p.fillRect(3, 3, 3, 10, Qt::white);
         p.fillRect(3, 10, 9, 3, Qt::white);
     }
-    return QIcon(icon);
+    // The designed 16 x 16 first; the same drawing at the sizes panels show
+    // tray icons at, so that none of them has to enlarge the small one.
+    QIcon all(icon);
+    for (int size : {22, 24, 32, 44, 48, 64, 96}) {
+        const QString file = ResFile(QStringLiteral("form2_icon_%1.png").arg(size));
+        if (QFileInfo::exists(file))
+            all.addFile(file, QSize(size, size));
+    }
+    return all;
 }
 
 } // namespace
