@@ -42,6 +42,13 @@ bool noticeShownWhole(const QImage &screen)
     return qGray(body.rgb()) > 150 && qGray(strip.rgb()) < 150 && strip.red() + strip.green() + strip.blue() > 60;
 }
 
+// Whether the editor (maximized, its plain grey face) is what the screen shows
+// away from the notice.
+bool editorOnScreen(const QImage &screen)
+{
+    return !screen.isNull() && qGray(screen.pixel(screen.width() / 2, screen.height() / 3)) > 200;
+}
+
 // Counts the times a window loses the keyboard.
 class FocusWatch : public QObject {
 public:
@@ -101,6 +108,9 @@ void TstWaylandNotice::noticeLeavesTheFocusWhereItWas()
     screen.save(QStringLiteral(LUMO_BINARY_DIR "/tests/wayland-notice.png")); // for a person to look at
     QVERIFY2(editor.isActiveWindow(), "the notice took the keyboard");
     QCOMPARE(focus.lost, 0);
+    // phoc, a phone's compositor, draws only the active window: the editor
+    // still on screen is still the one the compositor gives the keyboard to.
+    QVERIFY2(editorOnScreen(screen), "the notice became the active window (see tests/wayland-notice.png)");
     QVERIFY2(shown, "no notice at the bottom right (see tests/wayland-notice.png)");
 
     // 退出 from the panel's menu ends the player, the notice with it.
