@@ -3,6 +3,7 @@
 // notice pop-up and the channel button.
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/PlayerProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::PlayerProcess;
 using testsupport::XvfbDesktop;
 
 namespace {
@@ -35,23 +37,6 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
         QTest::qWait(100);
     }
     return true;
-}
-
-// Starts the test build of the program on the desktop with no sound device,
-// its settings from settingsHost and, where given, a session bus.
-bool startPlayer(QProcess &player, const XvfbDesktop &desktop, const QString &home, const QString &settingsHost,
-                 const QString &busAddress = {})
-{
-    QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home);
-    if (!busAddress.isEmpty())
-        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
-    env.insert("LANG", "zh_CN.UTF-8");
-    env.insert("LUMO_MPV_OPTIONS", "ao=null");
-    env.insert("LUMO_TEST_SETTINGS_HOST", settingsHost);
-    player.setProcessEnvironment(env);
-    player.setProcessChannelMode(QProcess::ForwardedChannels);
-    player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_e2e"), {});
-    return player.waitForStarted(5000);
 }
 
 // Opens a pop-up menu with a click at `at` and picks an item by keyboard, as a
@@ -106,9 +91,8 @@ private slots:
             QVERIFY(station.writeWebFile(name, content));
         }
 
-        QTemporaryDir home;
-        QProcess player;
-        QVERIFY(startPlayer(player, desktop, home.path(), settings.host()));
+        PlayerProcess player({.base = desktop.environment(), .settingsHost = settings.host(), .forwardConsole = true});
+        QVERIFY(player.start());
 
         // Start-up: the icon docks, the window exists but stays hidden, and the
         // notice of the day slides in at the bottom right.
@@ -162,9 +146,8 @@ private slots:
 
         // Exit (last item) ends the program and leaves no icon behind.
         QVERIFY(pickFromMenu(desktop, *icon, 3, {"Up", "Return"},
-                             [&] { return player.state() == QProcess::NotRunning || player.waitForFinished(100); }));
-        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(player.exitCode(), 0);
+                             [&] { return !player.isRunning(); }));
+        QVERIFY2(player.endsCleanly(0), qPrintable(player.describe()));
         QVERIFY(!desktop.trayIconCentre());
         QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::FmMount), 0, 10000);
     }
@@ -198,10 +181,11 @@ private slots:
         QVERIFY2(settings.start(), qPrintable(settings.errorString()));
         settings.serveFolder(work.path() + "/web");
 
-        QTemporaryDir home;
-        QProcess player;
-        QVERIFY(startPlayer(player, desktop, home.path(), QStringLiteral("127.0.0.1:%1").arg(settings.port()),
-                            bus.address()));
+        PlayerProcess player({.base = desktop.environment(),
+                              .settingsHost = QStringLiteral("127.0.0.1:%1").arg(settings.port()),
+                              .busAddress = bus.address(),
+                              .forwardConsole = true});
+        QVERIFY(player.start());
         const std::optional<QPoint> icon = desktop.waitForTrayIcon(15000);
         QVERIFY(icon);
         QVERIFY(waitFor([&] { return desktop.xdotool({"search", "--onlyvisible", "--name", Notice}).ok(); },
@@ -239,11 +223,9 @@ private slots:
             QVERIFY(call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")));
         else
             QVERIFY(pickFromMenu(desktop, *icon, 3, {"Up", "Return"},
-                                 [&] { return player.state() == QProcess::NotRunning || player.waitForFinished(100); }));
-        QVERIFY(player.state() == QProcess::NotRunning || player.waitForFinished(30000));
+                                 [&] { return !player.isRunning(); }));
+        QVERIFY2(player.endsCleanly(30000), qPrintable(player.describe()));
         qInfo("the program ended %lld ms after the request", took.elapsed());
-        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(player.exitCode(), 0);
         QVERIFY(!desktop.trayIconCentre());
         if (duringFetch) {
             settings.release();

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -25,9 +26,9 @@ public:
         // The environment it starts from: a test desktop's, or the system's.
         QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
         // LUMO_TEST_SETTINGS_HOST ("127.0.0.1:PORT"); empty: a port that refuses.
-        QString settingsHost;
+        QString settingsHost = {};
         // A private session bus; empty: none at all.
-        QString busAddress;
+        QString busAddress = {};
         // A program of the build's bin/ folder, or a path.
         QString program = QStringLiteral("lumoplayer_e2e");
         // libmpv's null output: this machine may have no sound device.
@@ -35,6 +36,14 @@ public:
         // Its console goes to the test's (for a person to read) instead of
         // being kept for the test to check.
         bool forwardConsole = false;
+        // Last changes to its environment (a sound server that is not there,
+        // a proxy, LUMO_DEBUG).
+        std::function<void(QProcessEnvironment &)> adjust = {};
+        // Runs as this user (the tests run as root); -1: as the test.
+        int user = -1;
+        // Its home (and runtime folder): another copy's, to meet its lock;
+        // empty: a temporary folder of its own.
+        QString home = {};
     };
 
     explicit PlayerProcess(Setup setup);
@@ -48,12 +57,13 @@ public:
     bool isRunning() const { return process_->state() != QProcess::NotRunning; }
     // Its environment, for a second copy or a helper of the test.
     QProcessEnvironment environment() const { return env_; }
-    QString home() const { return home_.path(); }
+    QString home() const { return homePath_; }
     QString programPath() const;
 
     // A second copy started with the same environment and run to its end;
     // its exit code, or -1 when it did not end normally within the bound.
-    int runAgain(int timeoutMs = 15000) const;
+    // What it printed goes to `console` when given.
+    int runAgain(int timeoutMs = 15000, QByteArray *console = nullptr) const;
 
     // Waits for the end: true when it ended by itself, normally, with status
     // 0, within the bound.
@@ -65,9 +75,11 @@ public:
 
 private:
     QTemporaryDir home_;
+    QString homePath_;
     QProcessEnvironment env_;
     QString program_;
     bool forward_;
+    int user_;
     std::unique_ptr<QProcess> process_;
     QByteArray console_;
 };
