@@ -187,11 +187,25 @@ private:
 };
 
 // A label as dbusmenu reads it: '_' marks the access key, so a plain one is doubled.
+// Qt marks its access key with '&' and writes a plain one doubled.
 QString MenuLabel(const QAction *action)
 {
-    QString text = action->text();
-    text.remove(QLatin1Char('&'));
-    return text.replace(QLatin1Char('_'), QStringLiteral("__"));
+    const QString text = action->text();
+    QString label;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&')) {
+                label += QLatin1Char('&');
+                ++i;
+            }
+        } else if (c == QLatin1Char('_')) {
+            label += QStringLiteral("__");
+        } else {
+            label += c;
+        }
+    }
+    return label;
 }
 
 // Watches the menu for items added, removed or changed.

@@ -10,7 +10,9 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QTimer>
@@ -164,6 +166,18 @@ SniPixmapList SniPixmapsFor(const QIcon &icon, const QList<int> &sizes)
         list.append(pixmap);
     }
     return list;
+}
+
+int SniScrollEighths(int delta, const QString &orientation, bool upIsPositive)
+{
+    long long eighths = std::abs(delta) >= Notch ? delta : (long long)delta * Notch;
+    eighths = std::clamp<long long>(eighths, -100LL * Notch, 100LL * Notch);
+    if (!upIsPositive)
+        eighths = -eighths;
+    // The wheel turned sideways: right is up, as on the XEmbed icon.
+    if (orientation.compare(QLatin1String("horizontal"), Qt::CaseInsensitive) == 0)
+        eighths = -eighths;
+    return int(eighths);
 }
 
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject *parent)
@@ -321,16 +335,22 @@ void StatusNotifierItem::contextMenu()
     QTimer::singleShot(0, this, [this] { emit mouseMessage(516); });
 }
 
+bool StatusNotifierItem::callerIsPlasma() const
+{
+    // The panel that calls, by its process's name: the one thing that tells
+    // its wheel's sign. It only turns the volume one way or the other.
+    const QDBusReply<uint> pid = connection().interface()->servicePid(message().service());
+    if (!pid.isValid())
+        return false;
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+    return comm.open(QIODevice::ReadOnly) && comm.readLine(64).trimmed() == "plasmashell";
+}
+
 void StatusNotifierItem::scroll(int delta, const QString &orientation)
 {
-    // Plasma counts 120 a notch, up positive; panels that count notches send
-    // small numbers. A turn of more than a hundred notches is a hundred.
-    long long eighths = std::abs(delta) >= Notch ? delta : (long long)delta * Notch;
-    eighths = std::clamp<long long>(eighths, -100LL * Notch, 100LL * Notch);
-    if (orientation.compare(QLatin1String("horizontal"), Qt::CaseInsensitive) == 0)
-        eighths = -eighths;
+    const int eighths = SniScrollEighths(delta, orientation, callerIsPlasma());
     if (eighths != 0)
-        QTimer::singleShot(0, this, [this, e = int(eighths)] { emit wheel(e); });
+        QTimer::singleShot(0, this, [this, eighths] { emit wheel(eighths); });
 }
 
 #include "StatusNotifierItem.moc"

@@ -49,6 +49,13 @@ const QDBusArgument &operator>>(const QDBusArgument &arg, SniToolTip &tip);
 // from the icon's own picture of that size where it has one.
 SniPixmapList SniPixmapsFor(const QIcon &icon, const QList<int> &sizes);
 
+// A panel's Scroll as a turn of the wheel, in eighths of a degree, up (louder)
+// positive. Panels disagree on the sign: Plasma sends the wheel's own delta
+// (up positive, 120 a notch); GTK's panels (GNOME's extension, xfce4-panel,
+// waybar) send steps the way GTK counts them, down positive. A turn of more
+// than a hundred notches is a hundred; 0 for nothing to do.
+int SniScrollEighths(int delta, const QString &orientation, bool upIsPositive);
+
 class StatusNotifierItem : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
@@ -99,6 +106,7 @@ private slots:
     void askHost();
 
 private:
+    bool callerIsPlasma() const;
     void registerWithWatcher();
     void setHostPresent(bool present);
 

@@ -40,14 +40,7 @@ using testsupport::XvfbDesktop;
 
 namespace {
 // A whole settings file, so that start-up asks nothing and goes on to the tray.
-const QByteArray Settings = testsupport::SettingsText()
-                                .with("mmstp", "http://127.0.0.1:9/fm.mp3")
-                                .with("mmswl", "http://127.0.0.1:9/net.mp3")
-                                .with("url", "http://127.0.0.1:9/guide.html")
-                                .with("softdownurl", "http://127.0.0.1:9/setup.html")
-                                .with("noticeurl", "http://127.0.0.1:9/notice.html")
-                                .with("noticedate", "2000-01-01")
-                                .bytes();
+const QByteArray Settings = testsupport::quietSettings();
 
 // The tests run as root; "we" are a user of this run's own (a number no
 // account has, so that runs beside each other do not meet in /tmp), and

@@ -27,6 +27,7 @@
 #include <algorithm>
 
 using testsupport::PlayerProcess;
+using testsupport::quietSettings;
 using testsupport::StatusNotifierHost;
 using testsupport::XvfbDesktop;
 
@@ -36,19 +37,6 @@ const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 // The main window's hide mark, the window centred on the 1024 x 768 screen
 // (at 337, 243): the mark is 320..345 x 0..25 of the window.
 const QPoint HideMark(337 + 332, 243 + 12);
-
-// A whole settings file: nothing asked, no notice of today, streams that refuse.
-QByteArray quietSettings()
-{
-    return testsupport::SettingsText()
-        .with("mmstp", "http://127.0.0.1:9/fm.mp3")
-        .with("mmswl", "http://127.0.0.1:9/net.mp3")
-        .with("url", "http://127.0.0.1:9/guide.html")
-        .with("softdownurl", "http://127.0.0.1:9/setup.html")
-        .with("noticeurl", "http://127.0.0.1:9/notice.html")
-        .with("noticedate", "2000-01-01")
-        .bytes();
-}
 
 bool windowShown(const XvfbDesktop &desktop)
 {
@@ -181,13 +169,14 @@ void TstTrayHosts::statusNotifierPanel()
     QTRY_COMPARE_WITH_TIMEOUT(focusedWindowName(desktop), QByteArray("Lumoplayer"), 10000);
 
     // The wheel over the icon turns the volume, both ways (the knob starts
-    // at the loud end of its track).
+    // at the loud end of its track). This panel counts as GTK's panels do:
+    // one a notch, down positive.
     const double before = mprisVolume(client);
     QVERIFY(before >= 0);
-    QVERIFY(host.call(item, "Scroll", {-480, QStringLiteral("vertical")}));
+    QVERIFY(host.call(item, "Scroll", {4, QStringLiteral("vertical")}));
     QTRY_VERIFY_WITH_TIMEOUT(mprisVolume(client) < before, 10000);
     const double softer = mprisVolume(client);
-    QVERIFY(host.call(item, "Scroll", {240, QStringLiteral("vertical")}));
+    QVERIFY(host.call(item, "Scroll", {-2, QStringLiteral("vertical")}));
     QTRY_VERIFY_WITH_TIMEOUT(mprisVolume(client) > softer, 10000);
 
     // 退出 from the panel's menu: the player ends, its helpers with it.

@@ -226,14 +226,7 @@ private slots:
         QVERIFY(QDir().mkpath(player.home() + "/data/lumo/lumoplayer"));
         QFile copy(player.home() + "/data/lumo/lumoplayer/settingLumo.kk");
         QVERIFY(copy.open(QIODevice::WriteOnly));
-        copy.write(testsupport::SettingsText()
-                       .with("mmstp", "http://127.0.0.1:9/fm.mp3")
-                       .with("mmswl", "http://127.0.0.1:9/net.mp3")
-                       .with("url", "http://127.0.0.1:9/guide.html")
-                       .with("softdownurl", "http://127.0.0.1:9/setup.html")
-                       .with("noticeurl", "http://127.0.0.1:9/notice.html")
-                       .with("noticedate", "2000-01-01")
-                       .bytes());
+        copy.write(testsupport::quietSettings());
         copy.close();
         QVERIFY(player.start());
         QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(MprisName), 30000);
