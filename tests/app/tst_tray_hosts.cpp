@@ -209,7 +209,8 @@ void TstTrayHosts::lateAndRestartingPanel()
     PlayerProcess player({desktop.environment(), settings.host(), bus.address()});
     QVERIFY(player.start());
     // Nothing to show an icon: the window is the way in.
-    QTRY_VERIFY_WITH_TIMEOUT(windowShown(desktop), 20000);
+    QVERIFY2(QTest::qWaitFor([&] { return windowShown(desktop); }, 30000),
+             qPrintable(player.describe() + ": " + QString::fromLocal8Bit(player.console())));
 
     QElapsedTimer late;
     late.start();
