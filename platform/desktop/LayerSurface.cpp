@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -275,7 +276,19 @@ void LayerSurface::dispatch()
 {
     if (!wl_)
         return;
-    if (wl_display_dispatch(wl_->display) < 0) {
+    // Reads only what has arrived: the socket may wake the loop with nothing
+    // to read, and the program must never wait here.
+    wl_display *display = wl_->display;
+    while (wl_display_prepare_read(display) != 0)
+        wl_display_dispatch_pending(display);
+    pollfd ready{wl_display_get_fd(display), POLLIN, 0};
+    const bool readable = ::poll(&ready, 1, 0) > 0;
+    int read = 0;
+    if (readable)
+        read = wl_display_read_events(display);
+    else
+        wl_display_cancel_read(display);
+    if (read < 0 || wl_display_dispatch_pending(display) < 0) {
         // The compositor went away.
         QMetaObject::invokeMethod(this, [this] {
             close();
