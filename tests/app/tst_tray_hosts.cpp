@@ -130,9 +130,16 @@ void TstTrayHosts::statusNotifierPanel()
     QVERIFY(host.start());
     QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("panel client"));
     const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("panel client")); });
+    IcecastStation station;
+    QVERIFY2(station.ok(), qPrintable(station.errorString()));
     StaticWebServer settings;
     QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
-    QVERIFY(settings.writeFile("settingLumo.txt", quietSettings()));
+    QVERIFY(settings.writeFile("settingLumo.txt", testsupport::SettingsText()
+                                                      .with("mmstp", station.url(IcecastStation::FmMount))
+                                                      .with("mmswl", station.url(IcecastStation::NetMount))
+                                                      .with("url", "http://" + settings.host() + "/guide.html")
+                                                      .with("noticedate", "2000-01-01")
+                                                      .bytes()));
     QVERIFY(settings.writeFile("guide.html", "<html><body>guide</body></html>"));
 
     PlayerProcess player({desktop.environment(), settings.host(), bus.address()});
@@ -178,6 +185,12 @@ void TstTrayHosts::statusNotifierPanel()
     const double softer = mprisVolume(client);
     QVERIFY(host.call(item, "Scroll", {-2, QStringLiteral("vertical")}));
     QTRY_VERIFY_WITH_TIMEOUT(mprisVolume(client) > softer, 10000);
+
+    // SecondaryActivate, the middle click: plays, and again: stops.
+    QVERIFY(host.call(item, "SecondaryActivate", {0, 0}));
+    QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 1, 20000);
+    QVERIFY(host.call(item, "SecondaryActivate", {0, 0}));
+    QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 0, 20000);
 
     // 退出 from the panel's menu: the player ends, its helpers with it.
     QTRY_VERIFY_WITH_TIMEOUT(!descendants(player.pid()).isEmpty(), 30000); // the guide page's helper
