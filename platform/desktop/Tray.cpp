@@ -24,6 +24,9 @@ Tray::Tray(QDBusConnection bus, QObject *parent)
     connect(sni_, &StatusNotifierItem::mouseMessage, this, &Tray::mouseMessage);
     connect(sni_, &StatusNotifierItem::wheel, this, &Tray::wheel);
     connect(sni_, &StatusNotifierItem::hostPresenceChanged, this, &Tray::place);
+    // Known from the start, so that the toolkit is never asked about its own
+    // tray (see makeXEmbedIcon) while such a panel is there.
+    sni_->checkHost(HostCheckMs);
 }
 
 Tray::~Tray()
