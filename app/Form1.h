@@ -17,7 +17,9 @@
 #include <memory>
 #include <optional>
 
+class AddressOpener;
 class ButtonEx;
+class Form2Loader;
 class HotSpot;
 class LazyPageView;
 class MediaPlayer;
@@ -26,6 +28,7 @@ class QLabel;
 class QTimer;
 class RefreshClock;
 class RemoteSettings;
+class Tray;
 class VolumeKnob;
 
 // The host (and port) of the station's settings server: a setting of the build,
@@ -34,8 +37,9 @@ QString BuildSettingsHost();
 
 // The outside services the window itself works with.
 struct Form1Services {
-    MediaPlayer &A1;      // auto-start off, the start volume, a hint before a play, closed at the end
-    MessageBoxes &boxes;  // the title strip's contact box
+    MediaPlayer &A1;       // auto-start off, the start volume, a hint before a play, closed at the end
+    MessageBoxes &boxes;   // the title strip's contact box
+    AddressOpener &opener; // the About window's site and mail lines
 };
 
 // The parts the window's controls and steps reach; they live as long as it.
@@ -94,6 +98,10 @@ public:
 
     // The hidden window that owns the tray and channel menus.
     fmenu *Menus() const { return fmenu_.get(); }
+    // The tray icon with its record, and the About window's loader.
+    modSystray *Systray() const { return systray_.get(); }
+    Form2Loader *About() const { return about_.get(); }
+    Tray *TrayIcon() const { return tray_.get(); }
     bool IsLoaded() const { return loaded_; }     // the start-up steps have all run
     bool IsUnloaded() const { return unloaded_; }
 
@@ -136,7 +144,15 @@ private:
     void setLabel8(const QString &text) override;
     void setChannelLook(const QString &skinUpFile, const QString &skinOverFile, const QString &tip) override;
 
+    // Where the icon is, so that the window is never left without a way out:
+    // with none, the hide mark ends the program.
+    bool hideLeavesAWayBack() const;
+    void describeHideMark();
+
     Form1Services services_;
+    std::unique_ptr<Form2Loader> about_;
+    std::unique_ptr<Tray> tray_;
+    std::unique_ptr<modSystray> systray_;
     // The parts, from wire() on.
     RemoteSettings *settings_ = nullptr;
     PlaybackController *playback_ = nullptr;
@@ -147,4 +163,6 @@ private:
     bool loaded_ = false;
     bool unloaded_ = false;
     std::optional<QPoint> dragOffset_;
+    // Where the user left the window when it was last hidden: it reopens there.
+    std::optional<QPoint> lastPlace_;
 };

@@ -120,6 +120,7 @@ void Form1::Form_MouseMove(int, int, float x, float)
             bringForward();
             nshow = 1;
         } else {
+            lastPlace_ = pos();
             hide();
             nshow = 0;
         }
@@ -159,8 +160,28 @@ void Form1::Image2_MouseDown(int button, int, float, float)
                         MsgButtons::OK, MsgIcon::Information, this);
 }
 
+bool Form1::hideLeavesAWayBack() const
+{
+    return systray_->TrayAvailable();
+}
+
+void Form1::describeHideMark()
+{
+    // What the mark does now, where the pointer and a screen reader can tell.
+    const bool hides = hideLeavesAWayBack();
+    Image3->setToolTip(hides ? QString() : QStringLiteral("退出"));
+    Image3->setAccessibleName(hides ? QStringLiteral("隐藏") : QStringLiteral("退出"));
+}
+
 void Form1::Image3_Click()
 {
+    // With no notification area to show the icon, a hidden window could be
+    // reached only by launching the player again: the mark ends it instead.
+    if (!hideLeavesAWayBack()) {
+        exitProgram();
+        return;
+    }
+    lastPlace_ = pos();
     hide();
     nshow = 0;
 }
@@ -178,7 +199,10 @@ void Form1::showMainWindow()
 
 void Form1::bringForward()
 {
-    move(KeepStripOnScreen(geometry(), TitleStripHeight, AvailableScreenAreas()));
+    // Where the user last left it, within this session.
+    const QRect place = lastPlace_ ? QRect(*lastPlace_, size()) : geometry();
+    move(KeepStripOnScreen(place, TitleStripHeight, AvailableScreenAreas()));
+    describeHideMark();
     show();
     raise();
     activateWindow();
@@ -195,7 +219,11 @@ bool Form1::handleKey(int key)
         playback_->toggle();
         return true;
     case Qt::Key_Escape:
-        Image3_Click(); // as the hide mark
+        // Hides, as the hide mark does where a notification area shows the
+        // icon; never the end of the program on a key.
+        lastPlace_ = pos();
+        hide();
+        nshow = 0;
         return true;
     case Qt::Key_Left:
     case Qt::Key_Down:
@@ -253,8 +281,8 @@ void Form1::showAbout()
 {
     // From the brand mark and from the tray menu alike: the main window takes
     // no input until the About window closes and gives it back.
-    Form2::SetMainWindow(this);
-    Form2 *about = Form2::Load();
+    about_->SetMainWindow(this);
+    Form2 *about = about_->Load();
     about->show();
     about->raise();
     about->activateWindow(); // so that Escape closes it

@@ -11,6 +11,8 @@
 #include "playback/PlaybackController.h"
 #include "settings/RemoteSettings.h"
 #include "platform/desktop/Rounding.h"
+#include "shell/Form2.h"
+#include "platform/desktop/Tray.h"
 #include "platform/download/ServerAddress.h"
 
 #include <QApplication>
@@ -23,7 +25,12 @@ namespace {
 const QString TrayTip = QStringLiteral("Lumo电台播放器");
 } // namespace
 
-Form1::Form1(Form1Services services, QWidget *parent) : QWidget(parent), services_(services)
+Form1::Form1(Form1Services services, QWidget *parent)
+    : QWidget(parent)
+    , services_(services)
+    , about_(std::make_unique<Form2Loader>(services.opener))
+    , tray_(std::make_unique<Tray>())
+    , systray_(std::make_unique<modSystray>(*tray_, *about_))
 {
     buildControls();
 }
@@ -37,6 +44,8 @@ void Form1::wire(const Form1Parts &parts)
     knob_ = &parts.knob;
     clock_ = &parts.clock;
     fmenu_ = std::make_unique<fmenu>(*playback_, *this);
+    // Panels that draw the menu themselves get the tray menu's items.
+    tray_->setMenu(fmenu_->menu());
     wireControls();
 }
 
@@ -112,15 +121,24 @@ void Form1::Form_LoadAfterFetch()
     navigateGuide(settings_->Station().GuidePageUrl);
     Timerini->start();
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        move(TwipsToPixels(CentredPlaceTwips(screen->geometry().width() * double(TwipsPerPixel),
-                                             screen->geometry().height() * double(TwipsPerPixel))));
+    // A window that a show request (a second launch, the media controls)
+    // brought up during the fetch stays where it is, shown.
+    const bool shownMeanwhile = nshow == 1 && isVisible();
+    if (!shownMeanwhile) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            move(TwipsToPixels(CentredPlaceTwips(screen->geometry().width() * double(TwipsPerPixel),
+                                                 screen->geometry().height() * double(TwipsPerPixel))));
+        }
     }
-    AddTrayIcon(this, TrayTip);
-    if (TrayAvailable()) {
+    systray_->AddTrayIcon(this, TrayTip);
+    if (shownMeanwhile) {
+        // Left as the user asked for it.
+    } else if (systray_->TrayAvailable()) {
         hide();
+        nshow = 0;
     } else {
         // Without a notification area the window is the only way in.
+        describeHideMark();
         show();
         nshow = 1;
     }
@@ -130,7 +148,7 @@ void Form1::Form_LoadAfterFetch()
 
 void Form1::Form_QueryUnload()
 {
-    RemoveTrayIcon();
+    systray_->RemoveTrayIcon();
 }
 
 void Form1::Form_Unload()

@@ -8,11 +8,13 @@
 #include "platform/desktop/QuietConsole.h"
 #include "mpris/MprisService.h"
 #include "platform/desktop/ScreenScale.h"
+#include "platform/desktop/SessionPlatform.h"
 #include "platform/desktop/ShowRequest.h"
 #include "platform/desktop/SingleInstance.h"
 
 #include <QApplication>
 #include <clocale>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -38,8 +40,12 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    std::optional<SessionPlatform> platform(std::in_place);
     QApplication app(argc, argv);
+    platform.reset();
     QApplication::setApplicationName(QStringLiteral("lumoplayer"));
+    // The name shells find the menu entry and its icon by (the Wayland app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.lumo.Player"));
     QApplication::setOrganizationName(QStringLiteral("lumo"));
     // A tray program: closing the About window or a message box must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -53,6 +59,9 @@ int main(int argc, char *argv[])
     SystemClock clock;
     Program program({player, downloader, boxes, opener, clock});
     Form1 &form = program.form;
+    // Questions are modal to the main window, not to the program: the tray
+    // icon keeps taking its clicks while one is up.
+    boxes.setOwner(&form);
     form.Form_Load();
     // A second copy asks this one, beside the lock, to show its window.
     ShowRequestListener showRequests;

@@ -4,6 +4,7 @@
 #include "platform/desktop/CursorFile.h"
 #include "platform/desktop/Fonts.h"
 #include "platform/desktop/HotSpot.h"
+#include "platform/desktop/LayerSurface.h"
 #include "schedule/NoticeLogic.h"
 #include "platform/desktop/Rounding.h"
 #include "platform/desktop/ScreenPlace.h"
@@ -20,7 +21,8 @@ msgForm::msgForm(MessageBoxes &boxes, QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint), boxes_(boxes)
 {
     setObjectName(QStringLiteral("msgForm"));
-    setWindowTitle(QStringLiteral("msgForm")); // never shown: the window has no title bar
+    // No title bar shows it, but task lists and window switchers may.
+    setWindowTitle(QStringLiteral("Lumo网络电台通知"));
     setFixedSize(288, 168); // 4320 x 2520 twips
     setAttribute(Qt::WA_ShowWithoutActivating); // a notice must not take the keyboard away
     setMouseTracking(true);
@@ -72,6 +74,13 @@ msgForm::msgForm(MessageBoxes &boxes, QWidget *parent)
     FadeTimer = new QTimer(this);
     FadeTimer->setObjectName(QStringLiteral("FadeTimer"));
     connect(FadeTimer, &QTimer::timeout, this, &msgForm::FadeTimer_Timer);
+
+    if (LayerSurface::available()) {
+        layer_ = new LayerSurface(this, this);
+        // Shown, as far as the program is concerned, but drawn only on the layer.
+        setAttribute(Qt::WA_DontShowOnScreen);
+        connect(layer_, &LayerSurface::closedByCompositor, this, &msgForm::Unload);
+    }
 }
 
 void msgForm::Form_Load()
@@ -87,6 +96,7 @@ void msgForm::Form_Load()
     const QScreen *scr = QGuiApplication::primaryScreen();
     const QRect area = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
     const int margin = static_cast<int>(RoundHalfEven(200.0 / TwipsPerPixel));
+    rightMargin_ = margin;
     move(BottomRightPlace(area, size(), margin));
     raise();
 
@@ -99,6 +109,15 @@ void msgForm::applyRevealBand()
 {
     setMask(QRegion(RevealBand(RevealEdge, width(), height())));
     update(); // the rows that just came into view have never been painted
+    if (layer_)
+        layer_->draw(RevealEdge, windowOpacity());
+}
+
+void msgForm::applyOpacity(double opacity)
+{
+    setWindowOpacity(opacity);
+    if (layer_)
+        layer_->draw(RevealEdge, opacity);
 }
 
 void msgForm::Timer1_Timer()
@@ -119,6 +138,8 @@ void msgForm::Timer2_Timer()
     if (unloading_)
         return;
     StayCount = static_cast<qint16>(StayCount + 1);
+    if (layer_)
+        layer_->draw(RevealEdge, windowOpacity()); // a later notice's text
     if (StayCount >= StaySeconds)
         Unload();
 }
@@ -138,7 +159,7 @@ void msgForm::Image2_MouseDown(int button, int, float x, float y)
 {
     dragging_ = false;
     if (button == 1) {
-        if (windowHandle() && windowHandle()->startSystemMove())
+        if (!layer_ && windowHandle() && windowHandle()->startSystemMove())
             return;
         // No window manager to move it: follow the pointer ourselves.
         dragging_ = true;
@@ -176,7 +197,7 @@ void msgForm::FadeOut()
     // The first step at once, then one every FadeDelay ms; FadeDelay after the
     // last step the unload ends.
     fadeStep_ = 0;
-    setWindowOpacity(FadeAlphas().first() / 255.0);
+    applyOpacity(FadeAlphas().first() / 255.0);
     FadeTimer->start(FadeDelay);
 }
 
@@ -186,7 +207,7 @@ void msgForm::FadeTimer_Timer()
         return;
     const QVector<int> alphas = FadeAlphas();
     if (++fadeStep_ < alphas.size()) {
-        setWindowOpacity(alphas.at(fadeStep_) / 255.0);
+        applyOpacity(alphas.at(fadeStep_) / 255.0);
         return;
     }
     FadeTimer->stop();
@@ -214,6 +235,30 @@ void msgForm::mouseMoveEvent(QMouseEvent *event)
     if (!childAt(event->position().toPoint()))
         Form_MouseMove();
     QWidget::mouseMoveEvent(event);
+}
+
+void msgForm::showEvent(QShowEvent *event)
+{
+    if (layer_ && !layer_->isOpen() && layer_->open(rightMargin_, 0))
+        layer_->draw(RevealEdge, windowOpacity());
+    QWidget::showEvent(event);
+}
+
+void msgForm::hideEvent(QHideEvent *event)
+{
+    if (layer_)
+        layer_->close();
+    QWidget::hideEvent(event);
+}
+
+void msgForm::moveEvent(QMoveEvent *event)
+{
+    // A drag of the title strip moves the layer surface by as much.
+    if (layer_ && layer_->isOpen()) {
+        const QPoint by = event->pos() - event->oldPos();
+        layer_->moveBy(by.x(), by.y());
+    }
+    QWidget::moveEvent(event);
 }
 
 void msgForm::closeEvent(QCloseEvent *event)

@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QWidget>
 
+class LayerSurface;
 class QTimer;
 
 class msgForm : public QWidget {
@@ -63,9 +64,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void applyRevealBand();
+    // The window's opacity, and the layer surface's where it is drawn on one.
+    void applyOpacity(double opacity);
+    // Natively on Wayland the window is drawn on the compositor's overlay
+    // layer where it offers one: a toplevel window would be placed by the
+    // compositor and take the keyboard.
+    LayerSurface *layer_ = nullptr;
+    int rightMargin_ = 0;
     void FadeOut();
     void fadeEnded();
 

@@ -163,14 +163,15 @@ def draw_logo_mark(layer, cx, cy, r, fg=WHITE, dot=True):
         layer.arc(box, 125, 235, fill=fg, width=w)
 
 
-def app_icon(size):
+def app_icon(size, square=False):
     """The program icon: a rounded teal-to-navy tile with the broadcast mark."""
     img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     rgb = Image.new("RGB", (size, size), NAVY_BOTTOM)
     # The tray icon is opaque (tray hosts blend alpha poorly), so it is a full
     # square; the window icon is a rounded tile.
-    inset = 0 if size <= 16 else 1
-    r = 0 if size <= 16 else size * 0.22
+    square = square or size <= 16
+    inset = 0 if square else 1
+    r = 0 if square else size * 0.22
     gradient_rrect(rgb, (inset, inset, size - inset, size - inset), r, (18, 168, 186), (14, 62, 116))
     m = Layer(size, size)
     m.rrect((inset, inset, size - inset, size - inset), r, fill=(255, 255, 255, 255))
@@ -192,6 +193,9 @@ def app_icon(size):
 
 # The icon sizes a desktop's hicolor theme asks for.
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# The tray icon's sizes beyond its designed 16: what panels draw it at (22 and
+# 24 on GNOME, Plasma and xfce, 32 and 48 on large panels) and twice each.
+TRAY_ICON_SIZES = (22, 24, 32, 44, 48, 64, 96)
 
 
 def app_icon_at(size):
@@ -631,6 +635,8 @@ def main():
     global K
     save(app_icon(32), "form1_icon.png")
     save(app_icon(16).convert("RGB"), "form2_icon.png")
+    for px in TRAY_ICON_SIZES:
+        save(app_icon(px, square=True).convert("RGB"), "form2_icon_%d.png" % px)
     # Each window picture at 1x and, for screens with twice the pixels, at 2x
     # as NAME@2x.EXT: the same drawing in the same 1x coordinates.
     for K, suffix in ((1, ""), (2, "@2x")):

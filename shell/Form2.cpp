@@ -10,6 +10,7 @@
 #include "Version.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,16 +37,6 @@ const char *const IntroText =
     "深夜的《午夜心声》陪伴每一位晚归和失眠的朋友。我们热心的听众遍布全国各地和海外，"
     "有学生、上班族，也有退休在家的老人。欢迎您通过电子邮件或即时通讯与我们联系，"
     "说出您的心声，点播您最喜爱的歌曲，让我们一起分享生活中的快乐与感动！";
-
-Form2 *g_loaded = nullptr;
-QPointer<QWidget> g_mainWindow;
-AddressOpener *g_opener = nullptr;
-
-AddressOpener &Opener()
-{
-    static DesktopAddressOpener desktop;
-    return g_opener ? *g_opener : desktop;
-}
 
 // The window's areas and labels take their own presses, so that they never
 // reach the window behind (where a press closes it).
@@ -128,13 +119,43 @@ QIcon WindowIcon()
         p.fillRect(3, 3, 3, 10, Qt::white);
         p.fillRect(3, 10, 9, 3, Qt::white);
     }
-    return QIcon(icon);
+    // The designed 16 x 16 first; the same drawing at the sizes panels show
+    // tray icons at, so that none of them has to enlarge the small one.
+    QIcon all(icon);
+    for (int size : {22, 24, 32, 44, 48, 64, 96}) {
+        const QString file = ResFile(QStringLiteral("form2_icon_%1.png").arg(size));
+        if (QFileInfo::exists(file))
+            all.addFile(file, QSize(size, size));
+    }
+    return all;
 }
 
 } // namespace
 
-Form2::Form2()
+Form2Loader::Form2Loader(AddressOpener &opener) : opener_(opener) {}
+
+Form2Loader::~Form2Loader()
+{
+    delete loaded_.data();
+}
+
+Form2 *Form2Loader::Load()
+{
+    if (!Loaded()) {
+        loaded_ = new Form2(*this);
+        loaded_->Form_Load();
+    }
+    return loaded_;
+}
+
+Form2 *Form2Loader::Loaded() const
+{
+    return loaded_ && !loaded_->IsUnloaded() ? loaded_.data() : nullptr;
+}
+
+Form2::Form2(Form2Loader &loader)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+    , loader_(loader)
 {
     // Top-level with no owner: a tool window hides with its owner, and the
     // main window is hidden most of the time. Tool keeps it off the taskbar.
@@ -179,24 +200,8 @@ Form2::Form2()
     SetTextColour(label2, QColor(192, 255, 255));
 }
 
-Form2::~Form2()
-{
-    if (g_loaded == this)
-        g_loaded = nullptr;
-}
+Form2::~Form2() = default;
 
-Form2 *Form2::Load()
-{
-    if (!g_loaded) {
-        g_loaded = new Form2;
-        g_loaded->Form_Load();
-    }
-    return g_loaded;
-}
-
-Form2 *Form2::Loaded() { return g_loaded; }
-void Form2::SetMainWindow(QWidget *form1) { g_mainWindow = form1; }
-void Form2::SetOpener(AddressOpener *opener) { g_opener = opener; }
 QIcon Form2::TrayIcon() const { return m_icon; }
 QString Form2::SiteAddress() { return QString::fromLatin1(StationSiteAddress); }
 QString Form2::MailAddress() { return QString::fromLatin1(MailUser); }
@@ -218,22 +223,23 @@ void Form2::Unload()
 {
     // Gone at once for everyone who asks; the object itself goes once the
     // event that closed it has been handled.
-    if (g_loaded == this)
-        g_loaded = nullptr;
+    if (unloaded_)
+        return;
+    unloaded_ = true;
     hide();
     deleteLater();
-    if (g_mainWindow)
-        g_mainWindow->setEnabled(true);
+    if (QWidget *form1 = loader_.MainWindow())
+        form1->setEnabled(true);
 }
 
 void Form2::Image1_MouseDown()
 {
-    Opener().openTrusted(SiteAddress());
+    loader_.Opener().openTrusted(SiteAddress());
 }
 
 void Form2::Label3_Click()
 {
-    Opener().openTrusted(QStringLiteral("mailto:") + MailAddress());
+    loader_.Opener().openTrusted(QStringLiteral("mailto:") + MailAddress());
 }
 
 void Form2::paintEvent(QPaintEvent *)
@@ -266,6 +272,6 @@ void Form2::closeEvent(QCloseEvent *event)
     // Closed by the desktop (or the program at exit): unloaded like a click
     // on the background, so the main window never stays disabled.
     event->accept();
-    if (g_loaded == this)
+    if (!unloaded_)
         Unload();
 }

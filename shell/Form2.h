@@ -10,22 +10,40 @@
 #include <QWidget>
 
 class AddressOpener;
+class Form2;
 class QLabel;
+
+// Where the About window is loaded from: holds the one loaded window, the
+// opener of its web site and mail addresses, and the main window it gives the
+// input back to. Its openers (the brand mark, the tray menu) and the tray icon
+// (for its picture) ask it; the main window holds it.
+class Form2Loader {
+public:
+    explicit Form2Loader(AddressOpener &opener);
+    ~Form2Loader();
+    Form2Loader(const Form2Loader &) = delete;
+    Form2Loader &operator=(const Form2Loader &) = delete;
+
+    // Loads the window hidden (its load step centres it) unless it is loaded.
+    Form2 *Load();
+    // The loaded window, or nullptr (also from the moment it closes).
+    Form2 *Loaded() const;
+    // The window given its input back when the About window closes.
+    void SetMainWindow(QWidget *form1) { mainWindow_ = form1; }
+    QWidget *MainWindow() const { return mainWindow_; }
+    AddressOpener &Opener() const { return opener_; }
+
+private:
+    AddressOpener &opener_;
+    QPointer<QWidget> mainWindow_;
+    QPointer<Form2> loaded_;
+};
 
 class Form2 : public QWidget {
     Q_OBJECT
 public:
     static constexpr int WidthTwips = 4455;   // 297 pixels
     static constexpr int HeightTwips = 5700;  // 380 pixels
-
-    // Loads the window hidden (its load step centres it) unless it is loaded.
-    static Form2 *Load();
-    // The loaded window, or nullptr.
-    static Form2 *Loaded();
-    // The window given its input back when this one closes (the main window).
-    static void SetMainWindow(QWidget *form1);
-    // Who opens the web site and mail addresses; a DesktopAddressOpener unless set.
-    static void SetOpener(AddressOpener *opener);
 
     // The window's 16 x 16 icon, also the notification-area icon.
     QIcon TrayIcon() const;
@@ -43,14 +61,20 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
+    // Closed: on its way out, no longer the loaded window.
+    bool IsUnloaded() const { return unloaded_; }
+
 private:
-    Form2();
+    friend class Form2Loader;
+    explicit Form2(Form2Loader &loader);
     ~Form2() override;
     void Form_Load();
     void Unload();
     void Image1_MouseDown();
     void Label3_Click();
 
+    Form2Loader &loader_;
     QPixmap m_back;
     QIcon m_icon;
+    bool unloaded_ = false;
 };

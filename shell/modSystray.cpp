@@ -4,17 +4,11 @@
 #include "platform/text/Gbk.h"
 #include "platform/desktop/Tray.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QWidget>
 
 #include <cstring>
 
 namespace {
-
-TrayIconData g_record;
-// Lives as long as the application object; gone with it.
-QPointer<Tray> g_tray;
 
 // One character (a code point) in code page 936: its one or two bytes.
 // Characters outside that code page become '?', as the code page's own
@@ -61,7 +55,15 @@ QString TipFromField(const QByteArray &field)
     return DecodeGbk(nul < 0 ? field : field.left(nul)).text;
 }
 
-void AddTrayIcon(TrayMouseTarget *window, const QString &tip)
+modSystray::modSystray(Tray &tray, Form2Loader &about) : tray_(tray), about_(about) {}
+
+modSystray::~modSystray()
+{
+    for (const auto &connection : std::as_const(targets_))
+        QObject::disconnect(connection);
+}
+
+void modSystray::AddTrayIcon(TrayMouseTarget *window, const QString &tip)
 {
     TrayIconData record;
     record.cbSize = TraySize;
@@ -72,45 +74,40 @@ void AddTrayIcon(TrayMouseTarget *window, const QString &tip)
     record.uCallbackMessage = TrayCallbackMessage;
 
     // The icon is the About window's; asking for it loads that window hidden.
-    const QIcon icon = Form2::Load()->TrayIcon();
+    const QIcon icon = about_.Load()->TrayIcon();
     record.hIcon = static_cast<std::uint32_t>(icon.cacheKey()) | 1u;
 
     const QByteArray field = TipField(tip);
     std::memcpy(record.szTip, field.constData(), TrayTipBytes);
-    g_record = record;
+    TrayIconData_ = record;
 
-    if (!g_tray)
-        g_tray = new Tray(QCoreApplication::instance());
-    g_tray->disconnect(); // a second add replaces the first target
+    // A second add replaces the first target.
+    for (const auto &connection : std::as_const(targets_))
+        QObject::disconnect(connection);
+    targets_.clear();
     // The window hears of each action as a mouse move: button 1 (the icon's
     // id sits where the button flags go), no shift, x = the message number.
     QObject *guard = dynamic_cast<QObject *>(window);
-    QObject::connect(g_tray, &Tray::mouseMessage, guard ? guard : g_tray.data(), [window](int number) {
+    QObject *context = guard ? guard : &tray_;
+    targets_ << QObject::connect(&tray_, &Tray::mouseMessage, context, [window](int number) {
         window->Form_MouseMove(1, 0, float(number), 0.0f);
     });
-    QObject::connect(g_tray, &Tray::wheel, guard ? guard : g_tray.data(),
-                     [window](int eighths) { window->Tray_Wheel(eighths); });
-    g_tray->show(icon, TipFromField(field));
+    targets_ << QObject::connect(&tray_, &Tray::wheel, context, [window](int eighths) { window->Tray_Wheel(eighths); });
+    tray_.show(icon, TipFromField(field));
 }
 
-void RemoveTrayIcon()
+void modSystray::RemoveTrayIcon()
 {
     // The record stays as it was added, as the name of the icon to take away.
-    if (g_tray)
-        g_tray->remove();
+    tray_.remove();
 }
 
-const TrayIconData &CurrentTrayIconData()
+bool modSystray::TrayIconShown() const
 {
-    return g_record;
+    return tray_.isShown();
 }
 
-bool TrayIconShown()
+bool modSystray::TrayAvailable() const
 {
-    return g_tray && g_tray->isShown();
-}
-
-bool TrayAvailable()
-{
-    return Tray::isAvailable();
+    return tray_.hostPresent();
 }

@@ -3,6 +3,8 @@
 // the two procedures that add and remove it. Mouse actions on the icon reach
 // the main window as MouseMove events whose x is the mouse-message number.
 #include <QByteArray>
+#include <QList>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -35,20 +37,40 @@ public:
     virtual void Tray_Wheel(int eighths) = 0;
 };
 
-// Shows the icon (the About window's 16 x 16 icon, which loads that window
-// hidden) with the tip, and sends its mouse actions to window. Adding again
-// while the icon is up refreshes the record; there is never a second icon.
-void AddTrayIcon(TrayMouseTarget *window, const QString &tip);
-// Takes the icon away; does nothing harmful when none was added.
-void RemoveTrayIcon();
+class Form2Loader;
+class Tray;
 
-const TrayIconData &CurrentTrayIconData();
 // The 64-byte tip field: the tip in code page 936, one NUL, blanks to the end.
 // Whatever passes 64 bytes is cut, never in the middle of a character.
 QByteArray TipField(const QString &tip);
 // The tip as the field holds it (up to its NUL), back in Unicode.
 QString TipFromField(const QByteArray &field);
-// An icon is in the notification area (or waiting for one to appear).
-bool TrayIconShown();
-// A notification area is there right now.
-bool TrayAvailable();
+
+// The module: the record and the icon it describes. Its owner (the main
+// window) holds one, with the icon and the About window it takes the picture from.
+class modSystray {
+public:
+    modSystray(Tray &tray, Form2Loader &about);
+    ~modSystray();
+    modSystray(const modSystray &) = delete;
+    modSystray &operator=(const modSystray &) = delete;
+
+    // Shows the icon (the About window's 16 x 16 icon, which loads that window
+    // hidden) with the tip, and sends its mouse actions to window. Adding again
+    // while the icon is up refreshes the record; there is never a second icon.
+    void AddTrayIcon(TrayMouseTarget *window, const QString &tip);
+    // Takes the icon away; does nothing harmful when none was added.
+    void RemoveTrayIcon();
+
+    const TrayIconData &CurrentTrayIconData() const { return TrayIconData_; }
+    // An icon is in the notification area (or waiting for one to appear).
+    bool TrayIconShown() const;
+    // A notification area is there right now to show it.
+    bool TrayAvailable() const;
+
+private:
+    Tray &tray_;
+    Form2Loader &about_;
+    TrayIconData TrayIconData_;
+    QList<QMetaObject::Connection> targets_; // the window the actions go to
+};

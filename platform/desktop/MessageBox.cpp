@@ -2,11 +2,20 @@
 
 #include <QMessageBox>
 
+void QtMessageBoxes::setOwner(QWidget *owner)
+{
+    owner_ = owner;
+}
+
 MsgAnswer QtMessageBoxes::ask(const QString &text, const QString &title, MsgButtons buttons,
                               MsgIcon icon, QWidget *owner)
 {
     QMessageBox box(icon == MsgIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
-                    title, text, QMessageBox::NoButton, owner);
+                    title, text, QMessageBox::NoButton, owner ? owner : owner_);
+    // A box modal to the whole program would block every other window of
+    // it, the tray icon's too: its clicks would be lost, its menu would not
+    // open, and nothing but an answer would lead out.
+    box.setWindowModality(Qt::WindowModal);
     switch (buttons) {
     case MsgButtons::OK:
         box.setStandardButtons(QMessageBox::Ok);

@@ -17,9 +17,19 @@ public:
                           MsgIcon icon = MsgIcon::None, QWidget *owner = nullptr) = 0;
 };
 
-// Real boxes: QMessageBox, modal, on the user-interface thread.
+// Real boxes: QMessageBox on the user-interface thread, modal to the window
+// that asks (the main window when none is named), never to the whole
+// program: the tray icon, its menu and the rest of the desktop's ways in
+// (the media controls, a second launch) keep working while a question waits,
+// and 退出 still ends the program. The question's own answer is unchanged:
+// the caller still waits for it.
 class QtMessageBoxes final : public MessageBoxes {
 public:
+    // The window a question without an owner of its own belongs to.
+    void setOwner(QWidget *owner);
     MsgAnswer ask(const QString &text, const QString &title, MsgButtons buttons,
                   MsgIcon icon = MsgIcon::None, QWidget *owner = nullptr) override;
+
+private:
+    QWidget *owner_ = nullptr;
 };

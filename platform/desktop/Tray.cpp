@@ -1,16 +1,51 @@
 #include "platform/desktop/Tray.h"
 
+#include "platform/desktop/StatusNotifierItem.h"
+
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QWheelEvent>
 
-Tray::Tray(QObject *parent)
-    : QObject(parent)
-    , m_icon(new QSystemTrayIcon(this))
+namespace {
+// The first look at the panel, when the icon is first shown, waits this long
+// at most; later changes arrive as the bus reports them.
+constexpr int HostCheckMs = 1000;
+
+bool onX11()
 {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+} // namespace
+
+Tray::Tray(QDBusConnection bus, QObject *parent)
+    : QObject(parent)
+    , sni_(new StatusNotifierItem(bus, this))
+{
+    connect(sni_, &StatusNotifierItem::mouseMessage, this, &Tray::mouseMessage);
+    connect(sni_, &StatusNotifierItem::wheel, this, &Tray::wheel);
+    connect(sni_, &StatusNotifierItem::hostPresenceChanged, this, &Tray::place);
+    // Known from the start, so that the toolkit is never asked about its own
+    // tray (see makeXEmbedIcon) while such a panel is there.
+    sni_->checkHost(HostCheckMs);
+}
+
+Tray::~Tray()
+{
+    if (xembed_)
+        xembed_->hide();
+}
+
+void Tray::makeXEmbedIcon()
+{
+    // Made only while no panel for status notifier items is there: the
+    // toolkit decides once, when its first icon is made, whether its icons
+    // are XEmbed windows or items of its own on the bus, and those would
+    // stand beside ours.
+    xembed_ = new QSystemTrayIcon(this);
     // No context menu on purpose: with one set, Qt pops it up by itself on a
     // right press. The right press is reported instead, and the main window
     // pops its own tray menu at the pointer.
-    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    connect(xembed_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (const int n = mouseMessageFor(reason))
             emit mouseMessage(n);
     });
@@ -22,7 +57,7 @@ Tray::Tray(QObject *parent)
 
 bool Tray::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Wheel && watched->inherits("QSystemTrayIconSys") && m_icon->isVisible()) {
+    if (event->type() == QEvent::Wheel && xembed_ && watched->inherits("QSystemTrayIconSys") && xembed_->isVisible()) {
         const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
         emit wheel(delta.y() != 0 ? delta.y() : -delta.x());
         return true;
@@ -30,31 +65,59 @@ bool Tray::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-Tray::~Tray()
+void Tray::setMenu(QMenu *menu)
 {
-    m_icon->hide();
+    sni_->setMenu(menu);
 }
 
 void Tray::show(const QIcon &icon, const QString &tip)
 {
-    m_icon->setIcon(icon);
-    m_icon->setToolTip(tip);
-    m_icon->show();
+    icon_ = icon;
+    tip_ = tip;
+    shown_ = true;
+    sni_->setIcon(icon);
+    sni_->setToolTip(tip);
+    // Offered on the bus whatever is there now: a watcher that comes later
+    // finds it.
+    sni_->publish();
+    sni_->checkHost(HostCheckMs);
+    place();
 }
 
 void Tray::remove()
 {
-    m_icon->hide();
+    shown_ = false;
+    sni_->withdraw();
+    place();
 }
 
-bool Tray::isShown() const
+void Tray::place()
 {
-    return m_icon->isVisible();
+    const bool xembed = shown_ && !sni_->hostPresent() && onX11();
+    if (xembed && !xembed_)
+        makeXEmbedIcon();
+    if (!xembed_)
+        return;
+    if (xembed) {
+        xembed_->setIcon(icon_);
+        xembed_->setToolTip(tip_);
+        xembed_->show();
+    } else {
+        xembed_->hide();
+    }
 }
 
-bool Tray::isAvailable()
+bool Tray::usesStatusNotifier() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return shown_ && sni_->hostPresent();
+}
+
+bool Tray::hostPresent() const
+{
+    if (sni_->hostPresent())
+        return true;
+    // Asked only now, with no such panel there (see makeXEmbedIcon).
+    return onX11() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 int Tray::mouseMessageFor(QSystemTrayIcon::ActivationReason reason)

@@ -68,6 +68,11 @@ void PageHost::start()
         arguments << QStringLiteral("--no-sandbox");
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its window is placed in ours, which only X11 allows: it runs there
+    // whatever the session would pick for it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process_->setProcessEnvironment(env);
     connect(process_, &QProcess::readyReadStandardOutput, this, &PageHost::readEvents);
     connect(process_, &QProcess::finished, this, &PageHost::ended);
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {

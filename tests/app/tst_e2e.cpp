@@ -3,6 +3,7 @@
 // notice pop-up and the channel button.
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/PlayerProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
@@ -18,10 +19,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::PlayerProcess;
 using testsupport::XvfbDesktop;
 
 namespace {
 const QString Artifacts = QStringLiteral(LUMO_BINARY_DIR "/tests/artifacts");
+// The notice pop-up's window, by its title.
+const QString Notice = QStringLiteral("^Lumo网络电台通知$");
 
 // Waits up to timeoutMs for done(), polling.
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
@@ -33,23 +37,6 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
         QTest::qWait(100);
     }
     return true;
-}
-
-// Starts the test build of the program on the desktop with no sound device,
-// its settings from settingsHost and, where given, a session bus.
-bool startPlayer(QProcess &player, const XvfbDesktop &desktop, const QString &home, const QString &settingsHost,
-                 const QString &busAddress = {})
-{
-    QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home);
-    if (!busAddress.isEmpty())
-        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
-    env.insert("LANG", "zh_CN.UTF-8");
-    env.insert("LUMO_MPV_OPTIONS", "ao=null");
-    env.insert("LUMO_TEST_SETTINGS_HOST", settingsHost);
-    player.setProcessEnvironment(env);
-    player.setProcessChannelMode(QProcess::ForwardedChannels);
-    player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_e2e"), {});
-    return player.waitForStarted(5000);
 }
 
 // Opens a pop-up menu with a click at `at` and picks an item by keyboard, as a
@@ -104,9 +91,8 @@ private slots:
             QVERIFY(station.writeWebFile(name, content));
         }
 
-        QTemporaryDir home;
-        QProcess player;
-        QVERIFY(startPlayer(player, desktop, home.path(), settings.host()));
+        PlayerProcess player({.base = desktop.environment(), .settingsHost = settings.host(), .forwardConsole = true});
+        QVERIFY(player.start());
 
         // Start-up: the icon docks, the window exists but stays hidden, and the
         // notice of the day slides in at the bottom right.
@@ -114,7 +100,7 @@ private slots:
         QVERIFY(icon);
         QVERIFY(desktop.findWindowByName("^Lumoplayer$", 5000));
         QVERIFY(!desktop.xdotool({"search", "--onlyvisible", "--name", "^Lumoplayer$"}).ok());
-        QVERIFY(desktop.findWindowByName("^msgForm$", 5000));
+        QVERIFY(desktop.findWindowByName(Notice, 5000));
         QTest::qWait(1500);
         QVERIFY(desktop.screenshot(Artifacts + "/e2e-notice.png"));
         QCOMPARE(settings.requestsFor("/settingLumo.txt"), 1);
@@ -130,8 +116,8 @@ private slots:
 
         // Once the notice has gone, the programme on air is announced; a click
         // on it starts the net radio.
-        QTRY_VERIFY_WITH_TIMEOUT(!desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok(), 40000);
-        QTRY_VERIFY_WITH_TIMEOUT(desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.xdotool({"search", "--onlyvisible", "--name", Notice}).ok(), 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.xdotool({"search", "--onlyvisible", "--name", Notice}).ok(), 20000);
         QTest::qWait(1500);
         QVERIFY(desktop.screenshot(Artifacts + "/e2e-announcement.png"));
         desktop.xdotool({"mousemove", "850", "660", "click", "1"});
@@ -160,9 +146,8 @@ private slots:
 
         // Exit (last item) ends the program and leaves no icon behind.
         QVERIFY(pickFromMenu(desktop, *icon, 3, {"Up", "Return"},
-                             [&] { return player.state() == QProcess::NotRunning || player.waitForFinished(100); }));
-        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(player.exitCode(), 0);
+                             [&] { return !player.isRunning(); }));
+        QVERIFY2(player.endsCleanly(0), qPrintable(player.describe()));
         QVERIFY(!desktop.trayIconCentre());
         QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::FmMount), 0, 10000);
     }
@@ -196,13 +181,14 @@ private slots:
         QVERIFY2(settings.start(), qPrintable(settings.errorString()));
         settings.serveFolder(work.path() + "/web");
 
-        QTemporaryDir home;
-        QProcess player;
-        QVERIFY(startPlayer(player, desktop, home.path(), QStringLiteral("127.0.0.1:%1").arg(settings.port()),
-                            bus.address()));
+        PlayerProcess player({.base = desktop.environment(),
+                              .settingsHost = QStringLiteral("127.0.0.1:%1").arg(settings.port()),
+                              .busAddress = bus.address(),
+                              .forwardConsole = true});
+        QVERIFY(player.start());
         const std::optional<QPoint> icon = desktop.waitForTrayIcon(15000);
         QVERIFY(icon);
-        QVERIFY(waitFor([&] { return desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok(); },
+        QVERIFY(waitFor([&] { return desktop.xdotool({"search", "--onlyvisible", "--name", Notice}).ok(); },
                         15000));
 
         QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
@@ -228,8 +214,8 @@ private slots:
         // Without a window manager the pop-up lies over the tray: moved aside,
         // as a person would drag it, it is still up.
         if (!viaBus)
-            QVERIFY(desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$", "windowmove", "100", "100"}).ok());
-        QVERIFY(desktop.xdotool({"search", "--onlyvisible", "--name", "^msgForm$"}).ok());
+            QVERIFY(desktop.xdotool({"search", "--onlyvisible", "--name", Notice, "windowmove", "100", "100"}).ok());
+        QVERIFY(desktop.xdotool({"search", "--onlyvisible", "--name", Notice}).ok());
 
         QElapsedTimer took;
         took.start();
@@ -237,11 +223,9 @@ private slots:
             QVERIFY(call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")));
         else
             QVERIFY(pickFromMenu(desktop, *icon, 3, {"Up", "Return"},
-                                 [&] { return player.state() == QProcess::NotRunning || player.waitForFinished(100); }));
-        QVERIFY(player.state() == QProcess::NotRunning || player.waitForFinished(30000));
+                                 [&] { return !player.isRunning(); }));
+        QVERIFY2(player.endsCleanly(30000), qPrintable(player.describe()));
         qInfo("the program ended %lld ms after the request", took.elapsed());
-        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(player.exitCode(), 0);
         QVERIFY(!desktop.trayIconCentre());
         if (duringFetch) {
             settings.release();

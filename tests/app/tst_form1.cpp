@@ -56,9 +56,10 @@ class WatchingBoxes final : public MessageBoxes {
 public:
     ScriptedMessageBoxes script;
     QList<bool> trayShownWhenAsked;
+    const Form1 *form = nullptr;
     MsgAnswer ask(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon, QWidget *owner) override
     {
-        trayShownWhenAsked.append(TrayIconShown());
+        trayShownWhenAsked.append(form && form->Systray()->TrayIconShown());
         return script.ask(text, title, buttons, icon, owner);
     }
 };
@@ -116,10 +117,6 @@ private slots:
     {
         QFile::remove(localCopy());
     }
-    void cleanup()
-    {
-        RemoveTrayIcon();
-    }
 
     void startUpState()
     {
@@ -151,7 +148,7 @@ private slots:
         QVERIFY(!rig.playback.Timerbuff()->isActive());
         QCOMPARE(rig.player.volume(), 50);
         QVERIFY(rig.form.CursorHandle.has_value());
-        QVERIFY(TrayIconShown());
+        QVERIFY(rig.form.Systray()->TrayIconShown());
         QVERIFY(!rig.form.isVisible());
         QVERIFY(rig.boxes.script.asked.isEmpty());
         QCOMPARE(rig.form.WebBrowser1->pendingUrl(), QStringLiteral("http://127.0.0.1:9/guide.html"));
@@ -190,7 +187,7 @@ private slots:
         QCOMPARE(rig.settings.SettingsReady(), false);
         QCOMPARE(rig.form.Label5->text(), QStringLiteral("配置文件下载失败"));
         QCOMPARE(rig.settings.Station().NetStreamUrl, QStringLiteral("http://127.0.0.1:9/net.mp3"));
-        QVERIFY(TrayIconShown());
+        QVERIFY(rig.form.Systray()->TrayIconShown());
 
         QVERIFY(server.writeFile("settingLumo.txt", settingsText("2026-12-13")));
         rig.form.img_play_MouseDown(0, 0, 0, 0);
@@ -207,13 +204,14 @@ private slots:
         g_settingsHost = server.host();
 
         Rig rig;
+        rig.boxes.form = &rig.form;
         rig.boxes.script.answers = {MsgAnswer::OK};
         QVERIFY(rig.load());
         QCOMPARE(rig.boxes.script.asked.size(), 1);
         QCOMPARE(rig.boxes.script.asked[0].text, QStringLiteral("已检测到最新版本Lumo网络播放器,是否立刻下载?"));
         QCOMPARE(rig.boxes.trayShownWhenAsked, QList<bool>{false});
         QCOMPARE(rig.opener.opened, QStringList{"http://127.0.0.1:9/setup.html"});
-        QVERIFY(TrayIconShown());
+        QVERIFY(rig.form.Systray()->TrayIconShown());
     }
 
     void trayNotifications_data()
@@ -277,12 +275,12 @@ private slots:
 
         // The brand mark opens About and keeps the main window disabled until it closes.
         QTest::mouseClick(rig.form.Image1, Qt::LeftButton);
-        QVERIFY(Form2::Loaded() && Form2::Loaded()->isVisible());
+        QVERIFY(rig.form.About()->Loaded() && rig.form.About()->Loaded()->isVisible());
         QVERIFY(!rig.form.isEnabled());
         QTest::mouseClick(rig.form.img_play, Qt::LeftButton); // ignored while disabled
         QCOMPARE(rig.playback.nplay, qint16(0));
-        QTest::mousePress(Form2::Loaded(), Qt::LeftButton, {}, QPoint(5, 370));
-        QTRY_VERIFY(Form2::Loaded() == nullptr);
+        QTest::mousePress(rig.form.About()->Loaded(), Qt::LeftButton, {}, QPoint(5, 370));
+        QTRY_VERIFY(rig.form.About()->Loaded() == nullptr);
         QVERIFY(rig.form.isEnabled());
 
         // The hide mark hides; the tray's next left press shows again.
@@ -299,10 +297,10 @@ private slots:
         Rig rig;
         QVERIFY(rig.load());
         QVERIFY(rig.form.CursorHandle.has_value());
-        QVERIFY(TrayIconShown());
+        QVERIFY(rig.form.Systray()->TrayIconShown());
         rig.form.Form_QueryUnload();
         rig.form.Form_Unload();
-        QVERIFY(!TrayIconShown());
+        QVERIFY(!rig.form.Systray()->TrayIconShown());
         QVERIFY(!rig.form.CursorHandle.has_value());
         QVERIFY(!rig.form.Timerini->isActive());
         QVERIFY(rig.form.IsUnloaded());
@@ -324,7 +322,7 @@ private slots:
         connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(99); });
         stuck.start(30000);
         QCOMPARE(QCoreApplication::exec(), 0);
-        QVERIFY(!TrayIconShown());
+        QVERIFY(!rig.form.Systray()->TrayIconShown());
         QVERIFY(rig.form.IsUnloaded());
     }
 

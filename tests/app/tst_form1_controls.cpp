@@ -251,11 +251,11 @@ private slots:
     {
         Rig rig;
         rig.form.Image1_Click();
-        Form2 *about = Form2::Loaded();
+        Form2 *about = rig.form.About()->Loaded();
         QVERIFY(about && about->isVisible());
         QVERIFY(!rig.form.isEnabled());
         QTest::keyClick(about, Qt::Key_Escape);
-        QCOMPARE(Form2::Loaded(), nullptr);
+        QCOMPARE(rig.form.About()->Loaded(), nullptr);
         QVERIFY(rig.form.isEnabled());
     }
 
@@ -264,7 +264,8 @@ private slots:
         QTest::addColumn<QString>("object");
         QTest::addColumn<QString>("name");
         QTest::newRow("title strip") << "Image2" << "标题栏";
-        QTest::newRow("hide mark") << "Image3" << "隐藏";
+        // No notification area on this headless screen: the mark ends the program.
+        QTest::newRow("hide mark, no notification area") << "Image3" << "退出";
         QTest::newRow("play mark") << "img_play" << "播放";
         QTest::newRow("stop mark") << "img_stop" << "停止";
         QTest::newRow("knob") << "voldot" << "音量";

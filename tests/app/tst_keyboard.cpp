@@ -4,6 +4,7 @@
 // the channel button's menu, hidden with Escape -- and nothing printed on the
 // console all the while.
 #include "tests/support/IcecastStation.h"
+#include "tests/support/PlayerProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/StaticWebServer.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::PlayerProcess;
 using testsupport::XvfbDesktop;
 
 namespace {
@@ -62,29 +64,19 @@ private slots:
         QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
         QVERIFY(settings.writeFile("settingLumo.txt", settingsFor(station)));
 
-        QTemporaryDir home;
-        QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
-        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
-        env.insert("LANG", "zh_CN.UTF-8");
-        env.insert("LUMO_MPV_OPTIONS", "ao=null");     // no sound device here
-        env.insert("LUMO_TEST_SETTINGS_HOST", settings.host());
-        env.remove("LUMO_DEBUG");
-        const QString program = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_keys");
-        QProcess player;
-        player.setProcessEnvironment(env);
-        player.start(program, {});
-        QVERIFY(player.waitForStarted(5000));
+        PlayerProcess player({.base = desktop.environment(),
+                              .settingsHost = settings.host(),
+                              .busAddress = bus.address(),
+                              .program = QStringLiteral("lumoplayer_keys")});
+        QVERIFY(player.start());
         QVERIFY(desktop.waitForTrayIcon(15000));
         QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(MprisName), 15000);
         const auto shown = [&] { return desktop.xdotool({"search", "--onlyvisible", "--name", "^Lumoplayer$"}).ok(); };
         QVERIFY(!shown());
 
         // Show: the player launched again, as from a terminal or the menu.
-        QProcess again;
-        again.setProcessEnvironment(env);
-        again.start(program, {});
-        QVERIFY(again.waitForFinished(15000));
-        QCOMPARE(again.exitCode(), 0);
+        QByteArray againSaid;
+        QCOMPARE(player.runAgain(15000, &againSaid), 0);
         QTRY_VERIFY_WITH_TIMEOUT(shown(), 10000);
         // It takes the keyboard's focus.
         QTRY_COMPARE_WITH_TIMEOUT(desktop.xdotool({"getwindowfocus", "getwindowname"}).out.trimmed(),
@@ -115,16 +107,13 @@ private slots:
         QDBusMessage quit = QDBusMessage::createMethodCall(MprisName, "/org/mpris/MediaPlayer2",
                                                            "org.mpris.MediaPlayer2", "Quit");
         watcher.asyncCall(quit);
-        QVERIFY(player.waitForFinished(15000));
-        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(player.exitCode(), 0);
+        QVERIFY2(player.endsCleanly(15000), qPrintable(player.describe()));
         QTRY_COMPARE_WITH_TIMEOUT(fm(), 0, 10000);
 
         // A whole session -- the web engine shown, the media engine playing --
         // and not a line on the console.
-        QCOMPARE(player.readAllStandardError(), QByteArray());
-        QCOMPARE(player.readAllStandardOutput(), QByteArray());
-        QCOMPARE(again.readAllStandardError(), QByteArray());
+        QCOMPARE(player.console(), QByteArray());
+        QCOMPARE(againSaid, QByteArray());
     }
 };
 

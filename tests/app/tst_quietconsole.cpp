@@ -4,6 +4,7 @@
 // an output; with LUMO_DEBUG=1 what they and the player say comes through.
 // A program that cannot start at all still says why.
 #include "tests/support/IcecastStation.h"
+#include "tests/support/PlayerProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/StaticWebServer.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::PlayerProcess;
 using testsupport::XvfbDesktop;
 
 namespace {
@@ -67,27 +69,26 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
                                                       .with("mmswl", station.url(IcecastStation::NetMount))
                                                       .bytes()));
 
-    QTemporaryDir home;
-    QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
-    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
-    env.insert("LANG", "zh_CN.UTF-8");
-    env.insert("LUMO_TEST_SETTINGS_HOST", settings.host());
     // No sound server to reach, and ALSA with no card and no default device.
-    QFile alsa(home.filePath("alsa.conf"));
+    QTemporaryDir sound;
+    QFile alsa(sound.filePath("alsa.conf"));
     QVERIFY(alsa.open(QIODevice::WriteOnly));
     alsa.close();
-    env.insert("PULSE_SERVER", "unix:" + home.filePath("no-pulse"));
-    env.insert("PIPEWIRE_REMOTE", home.filePath("no-pipewire"));
-    env.insert("ALSA_CONFIG_PATH", alsa.fileName());
-    env.insert("JACK_NO_START_SERVER", "1");
-    env.remove("LUMO_MPV_OPTIONS");
-    env.remove("LUMO_DEBUG");
-    if (debug)
-        env.insert("LUMO_DEBUG", "1");
-    QProcess player;
-    player.setProcessEnvironment(env);
-    player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_keys"), {});
-    QVERIFY(player.waitForStarted(5000));
+    PlayerProcess player({.base = desktop.environment(),
+                          .settingsHost = settings.host(),
+                          .busAddress = bus.address(),
+                          .program = QStringLiteral("lumoplayer_keys"),
+                          .nullAudio = false,
+                          .adjust = [&](QProcessEnvironment &env) {
+                              env.insert("PULSE_SERVER", "unix:" + sound.filePath("no-pulse"));
+                              env.insert("PIPEWIRE_REMOTE", sound.filePath("no-pipewire"));
+                              env.insert("ALSA_CONFIG_PATH", alsa.fileName());
+                              env.insert("JACK_NO_START_SERVER", "1");
+                              env.remove("LUMO_MPV_OPTIONS");
+                              if (debug)
+                                  env.insert("LUMO_DEBUG", "1");
+                          }});
+    QVERIFY(player.start());
     QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(MprisName), 20000);
 
     // Play: the stream opens, no sound output does, and the player lets the
@@ -100,18 +101,14 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
 
     const QDBusMessage quit = QDBusMessage::createMethodCall(MprisName, MprisPath, "org.mpris.MediaPlayer2", "Quit");
     watcher.asyncCall(quit);
-    QVERIFY(player.waitForFinished(15000));
-    QCOMPARE(player.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(player.exitCode(), 0);
+    QVERIFY2(player.endsCleanly(15000), qPrintable(player.describe()));
 
-    const QByteArray out = player.readAllStandardOutput();
-    const QByteArray err = player.readAllStandardError();
+    const QByteArray said = player.console();
     if (debug) {
         // What a normal run keeps quiet is there to be asked for.
-        QVERIFY2(err.contains("ALSA lib") || err.contains("lumo.mpv"), err.left(2000).constData());
+        QVERIFY2(said.contains("ALSA lib") || said.contains("lumo.mpv"), said.left(2000).constData());
     } else {
-        QCOMPARE(out, QByteArray());
-        QCOMPARE(err, QByteArray());
+        QCOMPARE(said, QByteArray());
     }
 }
 
@@ -119,17 +116,14 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
 // program, and it reaches the console under the program's name.
 void TstQuietConsole::fatalMessageReachesTheConsole()
 {
-    QTemporaryDir home;
-    QProcessEnvironment env = testsupport::playerEnvironment(QProcessEnvironment::systemEnvironment(), home.path());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", ":65000"); // nothing listens there
-    env.remove("LUMO_DEBUG");
-    QProcess player;
-    player.setProcessEnvironment(env);
-    player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_keys"), {});
-    QVERIFY(player.waitForFinished(30000));
-    QVERIFY(player.exitStatus() == QProcess::CrashExit || player.exitCode() != 0);
-    const QByteArray err = player.readAllStandardError();
+    PlayerProcess player({.program = QStringLiteral("lumoplayer_keys"), .adjust = [](QProcessEnvironment &env) {
+                              env.insert("QT_QPA_PLATFORM", "xcb");
+                              env.insert("DISPLAY", ":65000"); // nothing listens there
+                          }});
+    QVERIFY(player.start());
+    QVERIFY(player.process().waitForFinished(30000));
+    QVERIFY(player.process().exitStatus() == QProcess::CrashExit || player.process().exitCode() != 0);
+    const QByteArray err = player.console();
     // The message first: the toolkit's warnings before it stay quiet.
     QVERIFY2(err.startsWith("lumoplayer: ") && err.contains("platform plugin"), err.constData());
 }

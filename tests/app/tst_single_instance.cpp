@@ -5,6 +5,7 @@
 // the user's own: another user can neither hold it nor hand the player a file
 // of theirs, and where no such folder can be had the player still runs.
 #include "platform/desktop/ShowRequest.h"
+#include "tests/support/PlayerProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/StaticWebServer.h"
@@ -34,18 +35,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+using testsupport::PlayerProcess;
 using testsupport::XvfbDesktop;
 
 namespace {
 // A whole settings file, so that start-up asks nothing and goes on to the tray.
-const QByteArray Settings = testsupport::SettingsText()
-                                .with("mmstp", "http://127.0.0.1:9/fm.mp3")
-                                .with("mmswl", "http://127.0.0.1:9/net.mp3")
-                                .with("url", "http://127.0.0.1:9/guide.html")
-                                .with("softdownurl", "http://127.0.0.1:9/setup.html")
-                                .with("noticeurl", "http://127.0.0.1:9/notice.html")
-                                .with("noticedate", "2000-01-01")
-                                .bytes();
+const QByteArray Settings = testsupport::quietSettings();
 
 // The tests run as root; "we" are a user of this run's own (a number no
 // account has, so that runs beside each other do not meet in /tmp), and
@@ -110,47 +105,41 @@ private slots:
         StaticWebServer server;
         QVERIFY2(server.ok(), qPrintable(server.errorString()));
         QVERIFY(server.writeFile("settingLumo.txt", Settings));
-        QTemporaryDir home;
-        QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
-        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
-        env.insert("LUMO_TEST_SETTINGS_HOST", server.host());
-        const QString program = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_solo");
         const auto windowShown = [&] {
             return desktop.xdotool({"search", "--onlyvisible", "--name", "^Lumoplayer$"}).ok();
         };
 
-        QProcess first;
-        first.setProcessEnvironment(env);
-        first.start(program, {});
-        QVERIFY(first.waitForStarted(5000));
+        PlayerProcess first({.base = desktop.environment(),
+                             .settingsHost = server.host(),
+                             .busAddress = bus.address(),
+                             .program = QStringLiteral("lumoplayer_solo")});
+        QVERIFY(first.start());
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor("/settingLumo.txt"), 1, 15000);
         QVERIFY(desktop.waitForTrayIcon(15000));
         QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered("org.mpris.MediaPlayer2.lumoplayer"),
                                  15000);
         QVERIFY(!windowShown()); // in the tray
 
-        QProcess second;
-        second.setProcessEnvironment(env);
-        second.start(program, {});
-        QVERIFY(second.waitForFinished(15000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
-        QVERIFY(second.readAll().isEmpty());
+        QByteArray said;
+        QCOMPARE(first.runAgain(15000, &said), 0);
+        QVERIFY(said.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(windowShown(), 10000);
         QCOMPARE(server.requestsFor("/settingLumo.txt"), 1);
-        QCOMPARE(first.state(), QProcess::Running);
+        QVERIFY(first.isRunning());
 
-        first.terminate();
-        QVERIFY(first.waitForFinished(10000));
+        first.process().terminate();
+        QVERIFY(first.process().waitForFinished(10000));
 
         // With the first gone, the lock is free again.
-        QProcess third;
-        third.setProcessEnvironment(env);
-        third.start(program, {});
-        QVERIFY(third.waitForStarted(5000));
+        PlayerProcess third({.base = desktop.environment(),
+                             .settingsHost = server.host(),
+                             .busAddress = bus.address(),
+                             .program = QStringLiteral("lumoplayer_solo"),
+                             .home = first.home()});
+        QVERIFY(third.start());
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor("/settingLumo.txt"), 2, 15000);
-        third.terminate();
-        QVERIFY(third.waitForFinished(10000));
+        third.process().terminate();
+        QVERIFY(third.process().waitForFinished(10000));
     }
 
     void withoutABusTheSecondCopyStillShowsTheFirst()
@@ -160,37 +149,30 @@ private slots:
         StaticWebServer server;
         QVERIFY2(server.ok(), qPrintable(server.errorString()));
         QVERIFY(server.writeFile("settingLumo.txt", Settings));
-        QTemporaryDir home;
-        QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
-        QCOMPARE(env.value("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        env.insert("LUMO_TEST_SETTINGS_HOST", server.host());
-        const QString program = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_solo");
         const auto windowShown = [&] {
             return desktop.xdotool({"search", "--onlyvisible", "--name", "^Lumoplayer$"}).ok();
         };
 
-        QProcess first;
-        first.setProcessEnvironment(env);
-        first.start(program, {});
-        QVERIFY(first.waitForStarted(5000));
+        PlayerProcess first({.base = desktop.environment(),
+                             .settingsHost = server.host(),
+                             .program = QStringLiteral("lumoplayer_solo")});
+        QCOMPARE(first.environment().value("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        QVERIFY(first.start());
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor("/settingLumo.txt"), 1, 15000);
         QVERIFY(desktop.waitForTrayIcon(15000));
         QVERIFY(!windowShown()); // in the tray
 
-        QProcess second;
-        second.setProcessEnvironment(env);
         QElapsedTimer clock;
         clock.start();
-        second.start(program, {});
-        QVERIFY(second.waitForFinished(15000));
+        QByteArray said;
+        QCOMPARE(first.runAgain(15000, &said), 0);
         qInfo("the second copy ended after %lld ms", qlonglong(clock.elapsed()));
-        QCOMPARE(second.exitCode(), 0);
-        QVERIFY(second.readAll().isEmpty());
+        QVERIFY(said.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(windowShown(), 10000);
         QCOMPARE(server.requestsFor("/settingLumo.txt"), 1);
-        QCOMPARE(first.state(), QProcess::Running);
-        first.terminate();
-        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(first.isRunning());
+        first.process().terminate();
+        QVERIFY(first.process().waitForFinished(10000));
     }
 
     void showRequestHeard_data()
@@ -384,11 +366,9 @@ private slots:
             QDir(qtRuntime).removeRecursively();
         };
         removeAll();
-        QProcess holder, player;
+        QProcess holder;
         const auto cleanup = qScopeGuard([&] {
-            player.kill();
             holder.kill();
-            player.waitForFinished(5000);
             holder.waitForFinished(5000);
             removeAll();
         });
@@ -403,29 +383,27 @@ private slots:
         StaticWebServer server;
         QVERIFY2(server.ok(), qPrintable(server.errorString()));
         QVERIFY(server.writeFile("settingLumo.txt", Settings));
-        QTemporaryDir home;
-        QVERIFY(setOwner(home.path(), us, 0700));
-        QProcessEnvironment env = testsupport::playerEnvironment(QProcessEnvironment::systemEnvironment(), home.path());
-        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        env.insert("LUMO_TEST_SETTINGS_HOST", server.host());
+        PlayerProcess player({.settingsHost = server.host(),
+                              .program = QStringLiteral("lumoplayer_solo"),
+                              .adjust = [](QProcessEnvironment &env) {
+                                  env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+                                  env.insert("QT_QPA_PLATFORM", "offscreen");
+                              },
+                              .user = int(us)});
         QElapsedTimer clock;
         clock.start();
-        startAs(player, us, QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_solo"), {}, env);
-        QVERIFY(player.waitForStarted(5000));
+        QVERIFY(player.start());
         for (const QDeadlineTimer deadline(15000);
-             server.requestsFor("/settingLumo.txt") == 0 && player.state() != QProcess::NotRunning
-             && !deadline.hasExpired();)
+             server.requestsFor("/settingLumo.txt") == 0 && player.isRunning() && !deadline.hasExpired();)
             QTest::qWait(50);
-        if (player.state() == QProcess::NotRunning)
-            qInfo("the player ended after %lld ms, status %d", qlonglong(clock.elapsed()), player.exitCode());
+        if (!player.isRunning())
+            qInfo("%s after %lld ms", qPrintable(player.describe()), qlonglong(clock.elapsed()));
         else
             qInfo("the player runs: it asked for its settings after %lld ms", qlonglong(clock.elapsed()));
-        QCOMPARE(player.state(), QProcess::Running);
+        QVERIFY(player.isRunning());
         QCOMPARE(server.requestsFor("/settingLumo.txt"), 1);
-        player.terminate();
-        QVERIFY(player.waitForFinished(10000));
+        player.process().terminate();
+        QVERIFY(player.process().waitForFinished(10000));
     }
 };
 

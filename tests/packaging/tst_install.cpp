@@ -4,6 +4,7 @@
 // readers make; the programs and plugins are stripped and hardened; and the
 // installed program starts from there: it finds its pictures and its plugins
 // through the link on the PATH, answers on the session bus and ends cleanly.
+#include "tests/support/PlayerProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"
@@ -21,6 +22,8 @@
 #include <QTest>
 
 #include <filesystem>
+
+using testsupport::PlayerProcess;
 
 namespace {
 const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
@@ -205,52 +208,40 @@ private slots:
         PrivateSessionBus bus;
         QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
         QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), QStringLiteral("watcher"));
-        QTemporaryDir home;
-        QProcessEnvironment env = testsupport::playerEnvironment(QProcessEnvironment::systemEnvironment(), home.path());
-        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LUMO_MPV_OPTIONS", "ao=null");
         // The installed program asks the station's real server for its
         // settings: send that through a loopback port where nothing listens,
         // so the test stays on this machine and the fetch fails at once.
         const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::freeLoopbackPort());
-        env.insert("http_proxy", nowhere);
-        env.insert("HTTP_PROXY", nowhere);
-        env.insert("all_proxy", nowhere);
-        env.remove("no_proxy");
-        env.remove("NO_PROXY");
+        PlayerProcess player({.busAddress = bus.address(),
+                              .program = prefix.filePath("bin/lumoplayer"),
+                              .adjust = [&](QProcessEnvironment &env) {
+                                  env.insert("QT_QPA_PLATFORM", "offscreen");
+                                  env.insert("http_proxy", nowhere);
+                                  env.insert("HTTP_PROXY", nowhere);
+                                  env.insert("all_proxy", nowhere);
+                                  env.remove("no_proxy");
+                                  env.remove("NO_PROXY");
+                              }});
         // The last good settings copy, as an earlier run would have kept it.
-        QVERIFY(QDir().mkpath(home.path() + "/data/lumo/lumoplayer"));
-        QFile copy(home.path() + "/data/lumo/lumoplayer/settingLumo.kk");
+        QVERIFY(QDir().mkpath(player.home() + "/data/lumo/lumoplayer"));
+        QFile copy(player.home() + "/data/lumo/lumoplayer/settingLumo.kk");
         QVERIFY(copy.open(QIODevice::WriteOnly));
-        copy.write(testsupport::SettingsText()
-                       .with("mmstp", "http://127.0.0.1:9/fm.mp3")
-                       .with("mmswl", "http://127.0.0.1:9/net.mp3")
-                       .with("url", "http://127.0.0.1:9/guide.html")
-                       .with("softdownurl", "http://127.0.0.1:9/setup.html")
-                       .with("noticeurl", "http://127.0.0.1:9/notice.html")
-                       .with("noticedate", "2000-01-01")
-                       .bytes());
+        copy.write(testsupport::quietSettings());
         copy.close();
-        QProcess player;
-        player.setProcessEnvironment(env);
-        player.start(prefix.filePath("bin/lumoplayer"), {});
-        QVERIFY(player.waitForStarted(5000));
+        QVERIFY(player.start());
         QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(MprisName), 30000);
 
         // A play request loads the media plugin from the installed folder.
         const QString plugin = QFileInfo(prefix.filePath("lib/lumoplayer/plugins/liblumo_mpvplugin.so")).canonicalFilePath();
-        QVERIFY(!mapped(player.processId(), plugin));
+        QVERIFY(!mapped(player.pid(), plugin));
         watcher.asyncCall(QDBusMessage::createMethodCall(MprisName, "/org/mpris/MediaPlayer2",
                                                          "org.mpris.MediaPlayer2.Player", "Play"));
-        QTRY_VERIFY_WITH_TIMEOUT(mapped(player.processId(), plugin), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(mapped(player.pid(), plugin), 20000);
 
         watcher.asyncCall(QDBusMessage::createMethodCall(MprisName, "/org/mpris/MediaPlayer2",
                                                          "org.mpris.MediaPlayer2", "Quit"));
-        QVERIFY(player.waitForFinished(20000));
-        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(player.exitCode(), 0);
-        QCOMPARE(player.readAllStandardError(), QByteArray());
+        QVERIFY2(player.endsCleanly(20000), qPrintable(player.describe()));
+        QCOMPARE(player.console(), QByteArray());
     }
 };
 

@@ -4,6 +4,7 @@
 // leaves none behind, and a helper ends as soon as its input closes, or when
 // the player is gone before the helper has even started.
 #include "platform/page/PageHost.h"
+#include "tests/support/PlayerProcess.h"
 #include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <unistd.h>
 
+using testsupport::PlayerProcess;
 using testsupport::XvfbDesktop;
 
 namespace {
@@ -173,22 +175,17 @@ void TstPageHelpers::endWithThePlayer()
                            + "/setup.html\r\nnotice=x\r\nnoticeurl=" + site
                            + "/notice.html\r\nnoticedate=2000-01-01\r\n[nb]\r\nnum=0\r\n")
                               .toUtf8()));
-    QTemporaryDir home;
-    QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
-    env.insert(QStringLiteral("LUMO_TEST_SETTINGS_HOST"), web.host());
-    QProcess player;
-    player.setProcessEnvironment(env);
-    player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_solo"), {});
-    QVERIFY(player.waitForStarted(5000));
+    PlayerProcess player({.base = desktop.environment(),
+                          .settingsHost = web.host(),
+                          .program = QStringLiteral("lumoplayer_solo"),
+                          .forwardConsole = true});
+    QVERIFY(player.start());
     QList<Process> helpers;
-    const auto cleanup = qScopeGuard([&] {
-        player.kill();
-        player.waitForFinished(5000);
-        killAll(stillRunning(helpers));
-    });
+    const auto cleanup = qScopeGuard([&] { killAll(stillRunning(helpers)); });
 
-    // A click on the tray icon shows the window, with the page in it.
-    const std::optional<QPoint> icon = desktop.waitForTrayIcon(15000);
+    // A click on the tray icon shows the window, with the page in it. (A
+    // program just linked can take long to start on a loaded machine.)
+    const std::optional<QPoint> icon = desktop.waitForTrayIcon(30000);
     QVERIFY(icon);
     bool shown = false;
     for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
@@ -198,7 +195,7 @@ void TstPageHelpers::endWithThePlayer()
     QVERIFY(shown);
     QTRY_VERIFY_WITH_TIMEOUT(web.requestsFor(QStringLiteral("/guide.html")) >= 1, 30000);
     const auto hasPageAndRenderer = [&] {
-        helpers = helpersUnder(int(player.processId()));
+        helpers = helpersUnder(int(player.pid()));
         const auto any = [&](const std::function<bool(const Process &)> &is) {
             return std::any_of(helpers.begin(), helpers.end(), is);
         };
@@ -209,7 +206,7 @@ void TstPageHelpers::endWithThePlayer()
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(::kill(pid_t(player.processId()), signal) == 0);
+    QVERIFY(::kill(pid_t(player.pid()), signal) == 0);
     QList<Process> left = stillRunning(helpers);
     qsizetype afterOneSecond = -1;
     while (!left.isEmpty() && clock.elapsed() < 5000) {
@@ -223,8 +220,8 @@ void TstPageHelpers::endWithThePlayer()
     qInfo("%d helper processes at the kill; %lld a second later; %s after %lld ms", int(helpers.size()),
           qlonglong(afterOneSecond), left.isEmpty() ? "none left" : "some left", qlonglong(clock.elapsed()));
     QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("still running: ") + describe(left)));
-    QTRY_COMPARE_WITH_TIMEOUT(player.state(), QProcess::NotRunning, 5000);
-    QCOMPARE(player.exitStatus(), QProcess::CrashExit);
+    QTRY_VERIFY_WITH_TIMEOUT(!player.isRunning(), 5000);
+    QCOMPARE(player.process().exitStatus(), QProcess::CrashExit);
 }
 
 void TstPageHelpers::helperEndsWhenItsInputCloses()

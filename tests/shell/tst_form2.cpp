@@ -21,6 +21,7 @@ private slots:
 
 private:
     RecordingOpener m_opener;
+    Form2Loader m_about{m_opener};
 };
 
 void TstForm2::centredPosition_data()
@@ -50,11 +51,11 @@ void TstForm2::centredPosition()
 
 void TstForm2::loadCentresItHidden()
 {
-    QVERIFY(!Form2::Loaded());
-    Form2 *form = Form2::Load();
+    QVERIFY(!m_about.Loaded());
+    Form2 *form = m_about.Load();
     QVERIFY(form);
-    QCOMPARE(Form2::Loaded(), form);
-    QCOMPARE(Form2::Load(), form);
+    QCOMPARE(m_about.Loaded(), form);
+    QCOMPARE(m_about.Load(), form);
     QVERIFY(!form->isVisible());
     QCOMPARE(form->size(), QSize(297, 380));
     QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
@@ -98,11 +99,10 @@ void TstForm2::clicks()
 
     QWidget form1;   // stands in for the main window, disabled while About is up
     form1.setEnabled(false);
-    Form2::SetMainWindow(&form1);
+    m_about.SetMainWindow(&form1);
     m_opener.opened.clear();
-    Form2::SetOpener(&m_opener);
 
-    QPointer<Form2> form = Form2::Load();
+    QPointer<Form2> form = m_about.Load();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     if (target.isEmpty()) {
@@ -114,28 +114,28 @@ void TstForm2::clicks()
     }
 
     QCOMPARE(m_opener.opened, opens.isEmpty() ? QStringList() : QStringList{opens});
-    QCOMPARE(Form2::Loaded() == nullptr, closes);
+    QCOMPARE(m_about.Loaded() == nullptr, closes);
     QCOMPARE(form1.isEnabled(), closes);
     if (closes) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(form.isNull());
         // The next opening loads it afresh, centred again.
-        QVERIFY(Form2::Load() != nullptr);
+        QVERIFY(m_about.Load() != nullptr);
     }
-    Form2::SetMainWindow(nullptr);
+    m_about.SetMainWindow(nullptr);
 }
 
 void TstForm2::closedByTheDesktopEnablesTheMainWindow()
 {
     QWidget form1;
     form1.setEnabled(false);
-    Form2::SetMainWindow(&form1);
-    Form2 *form = Form2::Load();
+    m_about.SetMainWindow(&form1);
+    Form2 *form = m_about.Load();
     form->show();
     form->close();
-    QVERIFY(!Form2::Loaded());
+    QVERIFY(!m_about.Loaded());
     QVERIFY(form1.isEnabled());
-    Form2::SetMainWindow(nullptr);
+    m_about.SetMainWindow(nullptr);
 }
 
 QTEST_MAIN(TstForm2)

@@ -1,7 +1,9 @@
 // The tray record, its 64-byte tip field, and the road from an activation of
 // the icon to the main window's MouseMove.
+#include "platform/desktop/Tray.h"
 #include "shell/Form2.h"
 #include "shell/modSystray.h"
+#include "tests/support/RecordingOpener.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -29,6 +31,11 @@ QByteArray Han(int n) { return QByteArray::fromHex("b5e7").repeated(n); } // n t
 
 class TstModSystray : public QObject {
     Q_OBJECT
+    RecordingOpener opener;
+    Form2Loader about{opener};
+    Tray tray;
+    modSystray systray{tray, about};
+
 private slots:
     void removeBeforeAddIsHarmless();
     void tipField_data();
@@ -41,13 +48,13 @@ private slots:
 
 void TstModSystray::removeBeforeAddIsHarmless()
 {
-    RemoveTrayIcon();
-    const TrayIconData &r = CurrentTrayIconData();
+    systray.RemoveTrayIcon();
+    const TrayIconData &r = systray.CurrentTrayIconData();
     QCOMPARE(r.cbSize, 0u);
     QCOMPARE(r.hWnd, 0u);
     QCOMPARE(r.uID, 0u);
-    QVERIFY(!TrayIconShown());
-    QVERIFY(!Form2::Loaded());
+    QVERIFY(!systray.TrayIconShown());
+    QVERIFY(!about.Loaded());
 }
 
 void TstModSystray::tipField_data()
@@ -82,9 +89,9 @@ void TstModSystray::tipField()
 void TstModSystray::addFillsTheRecord()
 {
     static TargetWindow form1;
-    AddTrayIcon(&form1, QStringLiteral("Lumo电台播放器"));
+    systray.AddTrayIcon(&form1, QStringLiteral("Lumo电台播放器"));
 
-    const TrayIconData &r = CurrentTrayIconData();
+    const TrayIconData &r = systray.CurrentTrayIconData();
     QCOMPARE(r.cbSize, 88u);
     QCOMPARE(r.hWnd, quint32(form1.winId()));
     QVERIFY(r.hWnd != 0);
@@ -93,16 +100,18 @@ void TstModSystray::addFillsTheRecord()
     QCOMPARE(r.uCallbackMessage, 512u);
     QVERIFY(r.hIcon != 0);
     QCOMPARE(QByteArray(r.szTip, 64), TipField(QStringLiteral("Lumo电台播放器")));
-    QVERIFY(TrayIconShown());
+    QVERIFY(systray.TrayIconShown());
 
     // The icon came from the About window, which is now loaded but hidden.
-    QVERIFY(Form2::Loaded());
-    QVERIFY(!Form2::Loaded()->isVisible());
-    QCOMPARE(Form2::Loaded()->TrayIcon().availableSizes().value(0), QSize(16, 16));
+    QVERIFY(about.Loaded());
+    QVERIFY(!about.Loaded()->isVisible());
+    QCOMPARE(about.Loaded()->TrayIcon().availableSizes().value(0), QSize(16, 16));
 
-    // A second add reuses the one icon.
-    AddTrayIcon(&form1, QStringLiteral("Lumo电台播放器"));
-    QCOMPARE(qApp->findChildren<QSystemTrayIcon *>().size(), 1);
+    // A second add reuses the one icon and the one About window.
+    Form2 *loaded = about.Loaded();
+    systray.AddTrayIcon(&form1, QStringLiteral("Lumo电台播放器"));
+    QCOMPARE(about.Loaded(), loaded);
+    QVERIFY(systray.TrayIconShown());
 }
 
 void TstModSystray::activationsReachTheWindow_data()
@@ -121,16 +130,11 @@ void TstModSystray::activationsReachTheWindow()
     QFETCH(int, reason);
     QFETCH(int, x);
     TargetWindow form1;
-    AddTrayIcon(&form1, QStringLiteral("Lumo电台播放器"));
-    auto *icon = qApp->findChild<QSystemTrayIcon *>();
-    QVERIFY(icon);
-    QVERIFY(!icon->contextMenu());   // the right press is the window's to handle
-
-    emit icon->activated(QSystemTrayIcon::ActivationReason(reason));
-    if (x == 0) {
-        QVERIFY(form1.moves.isEmpty());
+    systray.AddTrayIcon(&form1, QStringLiteral("Lumo电台播放器"));
+    QCOMPARE(Tray::mouseMessageFor(QSystemTrayIcon::ActivationReason(reason)), x);
+    if (x == 0)
         return;
-    }
+    emit tray.mouseMessage(x);
     QCOMPARE(form1.moves.size(), 1);
     QCOMPARE(form1.moves[0].x, float(x));
     QCOMPARE(form1.moves[0].y, 0.0f);
@@ -141,22 +145,22 @@ void TstModSystray::activationsReachTheWindow()
 void TstModSystray::removeTakesTheIconAway()
 {
     TargetWindow form1;
-    AddTrayIcon(&form1, QStringLiteral("Lumo电台播放器"));
-    const TrayIconData before = CurrentTrayIconData();
-    RemoveTrayIcon();
-    QVERIFY(!TrayIconShown());
+    systray.AddTrayIcon(&form1, QStringLiteral("Lumo电台播放器"));
+    const TrayIconData before = systray.CurrentTrayIconData();
+    systray.RemoveTrayIcon();
+    QVERIFY(!systray.TrayIconShown());
     // The record names the icon that was taken away; it is not cleared.
-    QCOMPARE(CurrentTrayIconData().hWnd, before.hWnd);
-    QCOMPARE(CurrentTrayIconData().uID, 1u);
-    RemoveTrayIcon();   // again: nothing happens
-    QVERIFY(!TrayIconShown());
+    QCOMPARE(systray.CurrentTrayIconData().hWnd, before.hWnd);
+    QCOMPARE(systray.CurrentTrayIconData().uID, 1u);
+    systray.RemoveTrayIcon();   // again: nothing happens
+    QVERIFY(!systray.TrayIconShown());
 
     // A window that is gone hears nothing more.
     auto *gone = new TargetWindow;
-    AddTrayIcon(gone, QStringLiteral("x"));
+    systray.AddTrayIcon(gone, QStringLiteral("x"));
     delete gone;
-    emit qApp->findChild<QSystemTrayIcon *>()->activated(QSystemTrayIcon::Trigger);
-    RemoveTrayIcon();
+    emit tray.mouseMessage(513);
+    systray.RemoveTrayIcon();
 }
 
 QTEST_MAIN(TstModSystray)

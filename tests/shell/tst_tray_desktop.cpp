@@ -2,8 +2,10 @@
 // area, the icon clicked with xdotool, and the About window shown and
 // photographed. The desktop is started before the application object, so
 // the program connects to it exactly as it would to a user's session.
+#include "platform/desktop/Tray.h"
 #include "shell/Form2.h"
 #include "shell/modSystray.h"
+#include "tests/support/RecordingOpener.h"
 #include "tests/support/XvfbDesktop.h"
 
 #include <QApplication>
@@ -46,6 +48,10 @@ private slots:
 
 private:
     TargetWindow m_form1;
+    RecordingOpener m_opener;
+    Form2Loader m_about{m_opener};
+    Tray m_tray;
+    modSystray m_systray{m_tray, m_about};
 };
 
 void TstTrayDesktop::initTestCase()
@@ -53,9 +59,10 @@ void TstTrayDesktop::initTestCase()
     QVERIFY2(g_desktop->isRunning(), qPrintable(g_desktop->errorString()));
     QVERIFY2(g_desktop->waitForTrayHost(), "the tray host never took the notification area");
     QApplication::setQuitOnLastWindowClosed(false);
-    AddTrayIcon(&m_form1, QStringLiteral("Lumo电台播放器"));
-    QVERIFY(TrayIconShown());
-    QVERIFY(TrayAvailable());
+    m_systray.AddTrayIcon(&m_form1, QStringLiteral("Lumo电台播放器"));
+    QVERIFY(m_systray.TrayIconShown());
+    QVERIFY(m_systray.TrayAvailable());
+    QVERIFY(!m_tray.usesStatusNotifier()); // no session bus: the XEmbed tray
     QVERIFY2(g_desktop->waitForTrayIcon(5000), "the icon did not dock in the notification area");
 }
 
@@ -101,8 +108,8 @@ void TstTrayDesktop::iconTakesClicks()
 
 void TstTrayDesktop::removeLeavesNoIcon()
 {
-    RemoveTrayIcon();
-    QVERIFY(!TrayIconShown());
+    m_systray.RemoveTrayIcon();
+    QVERIFY(!m_systray.TrayIconShown());
     QTRY_VERIFY_WITH_TIMEOUT(!g_desktop->trayIconCentre(), 3000);
 }
 
@@ -110,8 +117,8 @@ void TstTrayDesktop::aboutWindowOnScreen()
 {
     QWidget form1;
     form1.setEnabled(false);
-    Form2::SetMainWindow(&form1);
-    Form2 *form = Form2::Load();
+    m_about.SetMainWindow(&form1);
+    Form2 *form = m_about.Load();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QCOMPARE(form->frameGeometry(), QRect(363, 194, 297, 380));   // 1024 x 768, centred in twips
@@ -136,9 +143,9 @@ void TstTrayDesktop::aboutWindowOnScreen()
 
     // A real press on the bare background closes it.
     QVERIFY(g_desktop->xdotool(ClickAt(QPoint(363 + 6, 194 + 372), {"click", "1"})).ok());
-    QTRY_VERIFY_WITH_TIMEOUT(!Form2::Loaded(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_about.Loaded(), 3000);
     QVERIFY(form1.isEnabled());
-    Form2::SetMainWindow(nullptr);
+    m_about.SetMainWindow(nullptr);
 }
 
 int main(int argc, char **argv)

@@ -107,4 +107,16 @@ bool SettingsText::writeTo(const QString &path) const
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(out) == out.size() && f.flush();
 }
 
+QByteArray quietSettings()
+{
+    return SettingsText()
+        .with("mmstp", "http://127.0.0.1:9/fm.mp3")
+        .with("mmswl", "http://127.0.0.1:9/net.mp3")
+        .with("url", "http://127.0.0.1:9/guide.html")
+        .with("softdownurl", "http://127.0.0.1:9/setup.html")
+        .with("noticeurl", "http://127.0.0.1:9/notice.html")
+        .with("noticedate", "2000-01-01")
+        .bytes();
+}
+
 } // namespace testsupport

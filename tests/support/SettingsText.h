@@ -63,4 +63,9 @@ private:
 // Text as the station's GBK bytes.
 QByteArray gbkBytes(const QString &text);
 
+// A whole file after which start-up asks nothing and shows no notice: every
+// address (both channels, the guide page, the download, the notice's) on a
+// loopback port that refuses, the notice's date long past.
+QByteArray quietSettings();
+
 } // namespace testsupport

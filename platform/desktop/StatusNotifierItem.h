@@ -1,0 +1,122 @@
+#pragma once
+// The tray icon as today's desktops show it: an org.kde.StatusNotifierItem on
+// the session bus (GNOME with its AppIndicator extension, Plasma, waybar,
+// xfce4-panel), with the menu exported over dbusmenu and drawn by the panel.
+// The panel's calls become the mouse-message numbers the main window knows:
+// Activate the left press (513), SecondaryActivate the middle press (519),
+// ContextMenu the right press (516); Scroll is the wheel.
+//
+// The item registers with the panel's org.kde.StatusNotifierWatcher, and again
+// whenever a watcher appears (a panel started after the player, or one that
+// restarts). hostPresent() says whether a panel that shows such items is
+// there; the watcher's own signals are taken only from the watcher's owner.
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class DBusMenuExporter;
+class QDBusServiceWatcher;
+class QMenu;
+
+// One picture of the icon: (iiay), ARGB32 in network byte order.
+struct SniPixmap {
+    int width = 0;
+    int height = 0;
+    QByteArray bytes;
+};
+Q_DECLARE_METATYPE(SniPixmap)
+using SniPixmapList = QList<SniPixmap>;
+Q_DECLARE_METATYPE(SniPixmapList)
+QDBusArgument &operator<<(QDBusArgument &arg, const SniPixmap &pixmap);
+const QDBusArgument &operator>>(const QDBusArgument &arg, SniPixmap &pixmap);
+
+// The tooltip: (sa(iiay)ss), icon name, pictures, title, text.
+struct SniToolTip {
+    QString iconName;
+    SniPixmapList pixmaps;
+    QString title;
+    QString text;
+};
+Q_DECLARE_METATYPE(SniToolTip)
+QDBusArgument &operator<<(QDBusArgument &arg, const SniToolTip &tip);
+const QDBusArgument &operator>>(const QDBusArgument &arg, SniToolTip &tip);
+
+// The pictures offered for an icon: each of `sizes` (and twice each), drawn
+// from the icon's own picture of that size where it has one.
+SniPixmapList SniPixmapsFor(const QIcon &icon, const QList<int> &sizes);
+
+// A panel's Scroll as a turn of the wheel, in eighths of a degree, up (louder)
+// positive. Panels disagree on the sign: Plasma sends the wheel's own delta
+// (up positive, 120 a notch); GTK's panels (GNOME's extension, xfce4-panel,
+// waybar) send steps the way GTK counts them, down positive. A turn of more
+// than a hundred notches is a hundred; 0 for nothing to do.
+int SniScrollEighths(int delta, const QString &orientation, bool upIsPositive);
+
+class StatusNotifierItem : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    static constexpr const char *WatcherService = "org.kde.StatusNotifierWatcher";
+    static constexpr const char *ItemPath = "/StatusNotifierItem";
+
+    StatusNotifierItem(QDBusConnection bus, QObject *parent = nullptr);
+    ~StatusNotifierItem() override;
+
+    // The menu the panel shows on a right click.
+    void setMenu(QMenu *menu);
+    void setIcon(const QIcon &icon);
+    void setToolTip(const QString &tip);
+
+    // On the bus and offered to the watchers from now on / no longer.
+    void publish();
+    void withdraw();
+    bool isPublished() const { return published_; }
+
+    // A panel that shows status notifier items is on the bus (last known).
+    bool hostPresent() const { return hostPresent_; }
+    // Asks the watcher now, waiting up to timeoutMs.
+    bool checkHost(int timeoutMs);
+    QString serviceName() const { return service_; }
+
+    // What the adaptor reads and forwards.
+    QString title() const { return tip_; }
+    SniPixmapList pixmaps() const { return pixmaps_; }
+    SniToolTip toolTip() const;
+    bool calledFromOurBus() const;
+    void activate();
+    void secondaryActivate();
+    void contextMenu();
+    void scroll(int delta, const QString &orientation);
+
+signals:
+    void mouseMessage(int number);
+    void wheel(int eighths);
+    void hostPresenceChanged(bool present);
+    // Relayed to the bus.
+    void NewIcon();
+    void NewToolTip();
+    void NewTitle();
+    void NewStatus(const QString &status);
+
+private slots:
+    // Reads the watcher's IsStatusNotifierHostRegistered, without waiting.
+    void askHost();
+
+private:
+    bool callerIsPlasma() const;
+    void registerWithWatcher();
+    void setHostPresent(bool present);
+
+    QDBusConnection bus_;
+    QString service_;
+    QString tip_;
+    SniPixmapList pixmaps_;
+    QMenu *menu_ = nullptr;
+    DBusMenuExporter *menuExport_ = nullptr;
+    QDBusServiceWatcher *watcher_ = nullptr;
+    bool published_ = false;
+    bool hostPresent_ = false;
+};

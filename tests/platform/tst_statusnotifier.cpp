@@ -1,0 +1,107 @@
+// What the StatusNotifierItem and the exported menu tell a panel, and how a
+// panel's wheel becomes a turn of the knob: the numbers panels send, the
+// pictures they draw, the menu they lay out.
+#include "platform/desktop/DBusMenu.h"
+#include "platform/desktop/StatusNotifierItem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+class TstStatusNotifier : public QObject {
+    Q_OBJECT
+private slots:
+    void scroll_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<QString>("orientation");
+        QTest::addColumn<bool>("plasma");
+        QTest::addColumn<int>("eighths");
+        QTest::newRow("Plasma: a notch up") << 120 << "vertical" << true << 120;
+        QTest::newRow("Plasma: two notches down") << -240 << "vertical" << true << -240;
+        QTest::newRow("Plasma: half a notch (a touchpad)") << 60 << "vertical" << true << 7200;
+        QTest::newRow("GTK panel: a step up") << -1 << "vertical" << false << 120;
+        QTest::newRow("GTK panel: three steps down") << 3 << "vertical" << false << -360;
+        QTest::newRow("GTK panel: sideways right") << 1 << "horizontal" << false << 120;
+        QTest::newRow("Plasma: sideways, any case") << 120 << "Horizontal" << true << -120;
+        QTest::newRow("nothing") << 0 << "vertical" << false << 0;
+        QTest::newRow("a hundred notches at the most") << 2147483647 << "vertical" << true << 12000;
+        QTest::newRow("and the other way") << -2147483647 - 1 << "vertical" << false << 12000;
+        QTest::newRow("an orientation nobody sends: vertical") << 1 << "diagonal" << false << -120;
+    }
+    void scroll()
+    {
+        QFETCH(int, delta);
+        QFETCH(QString, orientation);
+        QFETCH(bool, plasma);
+        QFETCH(int, eighths);
+        QCOMPARE(SniScrollEighths(delta, orientation, plasma), eighths);
+    }
+
+    // Every size a panel draws at, and twice each, opaque pixels in ARGB with
+    // the alpha byte first.
+    void pixmapsForPanels()
+    {
+        QPixmap picture(16, 16);
+        picture.fill(QColor(10, 20, 30));
+        QIcon icon(picture);
+        const SniPixmapList list = SniPixmapsFor(icon, {16, 22, 24});
+        QList<int> sizes;
+        for (const SniPixmap &p : list) {
+            QCOMPARE(p.width, p.height);
+            QCOMPARE(p.bytes.size(), qsizetype(p.width) * p.height * 4);
+            QCOMPARE(p.bytes.left(4), QByteArray::fromHex("ff0a141e"));
+            sizes << p.width;
+        }
+        QCOMPARE(sizes, (QList<int>{16, 22, 24, 32, 44, 48}));
+    }
+
+    // The layout a panel reads: the menu's entries in order, their labels as
+    // dbusmenu writes them; a click on one triggers it, once the reply is out.
+    void menuLayoutAndClicks()
+    {
+        QMenu menu;
+        QAction *about = menu.addAction(QStringLiteral("关于"));
+        menu.addAction(QStringLiteral("a_b && &c"));
+        menu.addSeparator();
+        QAction *hidden = menu.addAction(QStringLiteral("hidden"));
+        hidden->setVisible(false);
+        DBusMenuExporter exporter(&menu, QDBusConnection(QStringLiteral("none")));
+        QVERIFY(!exporter.isExported());
+
+        const DBusMenuLayoutItem root = exporter.layout(0, -1, {});
+        QCOMPARE(root.id, 0);
+        QCOMPARE(root.properties.value("children-display").toString(), QStringLiteral("submenu"));
+        QCOMPARE(root.children.size(), 4);
+        QCOMPARE(root.children[0].id, 1);
+        QCOMPARE(root.children[0].properties.value("label").toString(), QStringLiteral("关于"));
+        QCOMPARE(root.children[1].properties.value("label").toString(), QStringLiteral("a__b & c"));
+        QCOMPARE(root.children[2].properties.value("type").toString(), QStringLiteral("separator"));
+        QCOMPARE(root.children[3].properties.value("visible").toBool(), false);
+        // Only the properties asked for; none below depth 0.
+        QCOMPARE(exporter.layout(0, 1, {"label"}).children[0].properties.keys(), QStringList{"label"});
+        QVERIFY(exporter.layout(0, 0, {}).children.isEmpty());
+
+        QSignalSpy triggered(about, &QAction::triggered);
+        QVERIFY(exporter.event(1, QStringLiteral("clicked")));
+        QCOMPARE(triggered.size(), 0); // not inside the call
+        QTRY_COMPARE(triggered.size(), 1);
+        QVERIFY(exporter.event(1, QStringLiteral("hovered")));
+        QVERIFY(!exporter.event(99, QStringLiteral("clicked")));
+        QVERIFY(!exporter.event(-1, QStringLiteral("clicked")));
+        QTest::qWait(50);
+        QCOMPARE(triggered.size(), 1);
+
+        // A change of the menu is a new layout.
+        const uint before = exporter.revision();
+        QSignalSpy updated(&exporter, &DBusMenuExporter::LayoutUpdated);
+        menu.addAction(QStringLiteral("more"));
+        QVERIFY(exporter.revision() > before);
+        QCOMPARE(updated.size(), 1);
+    }
+};
+
+QTEST_MAIN(TstStatusNotifier)
+#include "tst_statusnotifier.moc"
