@@ -14,7 +14,7 @@
 // shows the cost with the engine already loaded.
 // Prints: first_ms=T replay_ms=T1,T2,...   Exit status 2 on time-out (10 s).
 #include "platform/media/LazyMediaPlayer.h"
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "playback/PlaybackController.h"
 #include "core/PlayerState.h"
 

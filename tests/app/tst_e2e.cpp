@@ -44,7 +44,7 @@ bool startPlayer(QProcess &player, const XvfbDesktop &desktop, const QString &ho
     if (!busAddress.isEmpty())
         env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
     env.insert("LANG", "zh_CN.UTF-8");
-    env.insert("LUMO_MPV_OPTIONS", "ao=null");
+    env.insert("LUMO_AUDIO_OUTPUT", "null");
     env.insert("LUMO_TEST_SETTINGS_HOST", settingsHost);
     player.setProcessEnvironment(env);
     player.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -66,7 +66,7 @@ private slots:
         QProcessEnvironment env = testsupport::playerEnvironment(desktop.environment(), home.path());
         env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
         env.insert("LANG", "zh_CN.UTF-8");
-        env.insert("LUMO_MPV_OPTIONS", "ao=null");     // no sound device here
+        env.insert("LUMO_AUDIO_OUTPUT", "null");     // no sound device here
         env.insert("LUMO_TEST_SETTINGS_HOST", settings.host());
         env.remove("LUMO_DEBUG");
         const QString program = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_keys");

@@ -13,11 +13,16 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using testsupport::XvfbDesktop;
 
@@ -25,10 +30,31 @@ namespace {
 const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
 const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
-// Lines of the station's access log for MOUNT: one per listener that left.
-int listenersGone(const IcecastStation &station, const char *mount)
+const QString EngineProgram = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer-engine");
+
+// A child of process `pid` runs the sound engine now.
+bool engineRuns(qint64 pid)
 {
-    return int(testsupport::fileBytes(station.accessLogPath()).count(QByteArray("GET ") + mount));
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &process : processes) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == pid
+            && QFileInfo(QStringLiteral("/proc/%1/exe").arg(process)).canonicalFilePath()
+                   == QFileInfo(EngineProgram).canonicalFilePath())
+            return true;
+    }
+    return false;
+}
+
+// The watched file was opened (the engine's program started) since the last look.
+bool opened(int watch)
+{
+    char events[4096];
+    return read(watch, events, sizeof events) > 0;
 }
 } // namespace
 
@@ -80,10 +106,13 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
     env.insert("PIPEWIRE_REMOTE", home.filePath("no-pipewire"));
     env.insert("ALSA_CONFIG_PATH", alsa.fileName());
     env.insert("JACK_NO_START_SERVER", "1");
-    env.remove("LUMO_MPV_OPTIONS");
+    env.remove("LUMO_AUDIO_OUTPUT");
     env.remove("LUMO_DEBUG");
     if (debug)
         env.insert("LUMO_DEBUG", "1");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, EngineProgram.toLocal8Bit().constData(), IN_OPEN) >= 0);
     QProcess player;
     player.setProcessEnvironment(env);
     player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_keys"), {});
@@ -95,8 +124,12 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
     const QDBusMessage play = QDBusMessage::createMethodCall(MprisName, MprisPath,
                                                              "org.mpris.MediaPlayer2.Player", "Play");
     QCOMPARE(watcher.call(play).type(), QDBusMessage::ReplyMessage);
-    QTRY_VERIFY_WITH_TIMEOUT(listenersGone(station, IcecastStation::NetMount) >= 1, 20000);
+    // Play: the sound engine starts, finds no output it could open, and the
+    // request ends with it; the station is not held.
+    QTRY_VERIFY_WITH_TIMEOUT(opened(watch), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!engineRuns(player.processId()), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 0, 5000);
+    close(watch);
 
     const QDBusMessage quit = QDBusMessage::createMethodCall(MprisName, MprisPath, "org.mpris.MediaPlayer2", "Quit");
     watcher.asyncCall(quit);
@@ -108,7 +141,7 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
     const QByteArray err = player.readAllStandardError();
     if (debug) {
         // What a normal run keeps quiet is there to be asked for.
-        QVERIFY2(err.contains("ALSA lib") || err.contains("lumo.mpv"), err.left(2000).constData());
+        QVERIFY2(err.contains("ALSA lib") || err.contains("lumo"), err.left(2000).constData());
     } else {
         QCOMPARE(out, QByteArray());
         QCOMPARE(err, QByteArray());
@@ -124,6 +157,9 @@ void TstQuietConsole::fatalMessageReachesTheConsole()
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DISPLAY", ":65000"); // nothing listens there
     env.remove("LUMO_DEBUG");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, EngineProgram.toLocal8Bit().constData(), IN_OPEN) >= 0);
     QProcess player;
     player.setProcessEnvironment(env);
     player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_keys"), {});

@@ -8,7 +8,7 @@
 #include "tests/support/IcecastStation.h"
 #include "mpris/MprisLogic.h"
 #include "mpris/MprisService.h"
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "playback/fmenu.h"
 #include "tests/playback/PlaybackRig.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -96,7 +96,7 @@ private slots:
 // playback controller on a stand-in window, the volume knob on a widget of
 // its own, and a main window that only notes what it is asked.
 struct Rig : FmenuHost, KnobWindow {
-    MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
+    StreamPlayer player{QStringList{QStringLiteral("--output"), QStringLiteral("null")}};
     PlaybackRig playback{player};
     PlayerState &state = playback.state;
     QWidget knobArea;

@@ -25,10 +25,21 @@
 namespace {
 const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
 
-bool mapped(qint64 pid, const QString &file)
+// A child of process `pid` runs the program `file` now.
+bool childRuns(qint64 pid, const QString &file)
 {
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(file.toUtf8());
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &process : processes) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == pid
+            && QFileInfo(QStringLiteral("/proc/%1/exe").arg(process)).canonicalFilePath() == file)
+            return true;
+    }
+    return false;
 }
 
 struct Run {
@@ -82,7 +93,8 @@ private slots:
         QTest::newRow("program") << "lib/lumoplayer/lumoplayer";
         QTest::newRow("pictures") << "share/lumoplayer/res/form1_back.png";
         QTest::newRow("cursor") << "share/lumoplayer/res/hand.cur";
-        QTest::newRow("media plugin") << "lib/lumoplayer/plugins/liblumo_mpvplugin.so";
+        QTest::newRow("sound engine") << "lib/lumoplayer/lumoplayer-engine";
+        QTest::newRow("sound engine's FFmpeg module") << "lib/lumoplayer/plugins/liblumo_ffmpegfeed.so";
         QTest::newRow("guide page helper") << "lib/lumoplayer/lumoplayer-page";
         QTest::newRow("menu entry") << "share/applications/org.lumo.Player.desktop";
         QTest::newRow("AppStream") << "share/metainfo/org.lumo.Player.metainfo.xml";
@@ -177,7 +189,8 @@ private slots:
         QTest::newRow("player") << "lib/lumoplayer/lumoplayer" << true << true;
         QTest::newRow("download helper") << "lib/lumoplayer/lumoplayer-fetch" << true << false;
         QTest::newRow("guide page helper") << "lib/lumoplayer/lumoplayer-page" << true << true;
-        QTest::newRow("media plugin") << "lib/lumoplayer/plugins/liblumo_mpvplugin.so" << false << false;
+        QTest::newRow("sound engine") << "lib/lumoplayer/lumoplayer-engine" << true << true;
+        QTest::newRow("sound engine's FFmpeg module") << "lib/lumoplayer/plugins/liblumo_ffmpegfeed.so" << false << false;
         QTest::newRow("guide page plugin") << "lib/lumoplayer/plugins/liblumo_webpane.so" << false << false;
     }
     void binariesAreStrippedAndHardened()
@@ -209,7 +222,7 @@ private slots:
         QProcessEnvironment env = testsupport::playerEnvironment(QProcessEnvironment::systemEnvironment(), home.path());
         env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LUMO_MPV_OPTIONS", "ao=null");
+        env.insert("LUMO_AUDIO_OUTPUT", "null");
         // The installed program asks the station's real server for its
         // settings: send that through a loopback port where nothing listens,
         // so the test stays on this machine and the fetch fails at once.
@@ -238,12 +251,12 @@ private slots:
         QVERIFY(player.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(MprisName), 30000);
 
-        // A play request loads the media plugin from the installed folder.
-        const QString plugin = QFileInfo(prefix.filePath("lib/lumoplayer/plugins/liblumo_mpvplugin.so")).canonicalFilePath();
-        QVERIFY(!mapped(player.processId(), plugin));
+        // A play request starts the sound engine from the installed folder.
+        const QString engine = QFileInfo(prefix.filePath("lib/lumoplayer/lumoplayer-engine")).canonicalFilePath();
+        QVERIFY(!childRuns(player.processId(), engine));
         watcher.asyncCall(QDBusMessage::createMethodCall(MprisName, "/org/mpris/MediaPlayer2",
                                                          "org.mpris.MediaPlayer2.Player", "Play"));
-        QTRY_VERIFY_WITH_TIMEOUT(mapped(player.processId(), plugin), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(childRuns(player.processId(), engine), 20000);
 
         watcher.asyncCall(QDBusMessage::createMethodCall(MprisName, "/org/mpris/MediaPlayer2",
                                                          "org.mpris.MediaPlayer2", "Quit"));

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "tests/support/IcecastStation.h"
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "tests/playback/PlaybackRig.h"
 
 class TstStreamAddress : public QObject {
@@ -38,7 +38,7 @@ void TstStreamAddress::localAddressesNeverReachThePlayer()
     QCOMPARE(write(ends[1], "ID3", 3), ssize_t(3));
     close(ends[1]);
 
-    MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
+    StreamPlayer A1{QStringList{QStringLiteral("--output"), QStringLiteral("null")}};
     PlaybackRig rig(A1);
     PlayerState &state = rig.state;
     PlaybackController &c = rig.controller;

@@ -7,7 +7,7 @@
 #include "app/Form1.h"
 #include "core/PlayerState.h"
 #include "platform/download/CurlDownloader.h"
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -18,7 +18,7 @@
 template <typename Boxes = ScriptedMessageBoxes>
 struct Form1Rig {
     PlayerState state;
-    MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
+    StreamPlayer player{QStringList{QStringLiteral("--output"), QStringLiteral("null")}};
     CurlDownloader downloader;
     Boxes boxes;
     RecordingOpener opener;

@@ -28,6 +28,9 @@ constexpr guint64 kMaxTrimNs = 2 * GST_SECOND;
 // Decoded sound held ahead of the output. When it runs dry the stream pauses
 // and reports how full it is until it holds this much again.
 constexpr guint64 kBufferNs = 2 * GST_SECOND;
+// How long after the queue ran empty the stream is judged (see onStarveCheck):
+// longer than the output's own buffer.
+constexpr guint64 kStarveCheckNs = 500 * GST_MSECOND;
 
 // Loads one plugin of the system's GStreamer by its file name, once.
 bool loadPlugin(const char *name)
@@ -141,6 +144,8 @@ RadioPipeline::~RadioPipeline()
         m_feed->cancel(); // its thread may be blocked on the appsrc: unblock it first
     if (m_refillTimer)
         g_source_remove(m_refillTimer);
+    if (m_starveTimer)
+        g_source_remove(m_starveTimer);
     if (m_pipeline) {
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         if (m_busWatch)
@@ -170,6 +175,10 @@ void RadioPipeline::finish(End end)
     if (m_refillTimer) {
         g_source_remove(m_refillTimer);
         m_refillTimer = 0;
+    }
+    if (m_starveTimer) {
+        g_source_remove(m_starveTimer);
+        m_starveTimer = 0;
     }
     if (m_feed)
         m_feed->cancel();
@@ -253,7 +262,8 @@ bool RadioPipeline::buildTail()
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &RadioPipeline::onSound, this, nullptr);
     gst_object_unref(pad);
     pad = gst_element_get_static_pad(queue, "sink");
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &RadioPipeline::onTailEvent, this, nullptr);
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_BUFFER),
+                      &RadioPipeline::onTailEvent, this, nullptr);
     gst_object_unref(pad);
     m_tail = queue;
     return true;
@@ -269,9 +279,34 @@ void RadioPipeline::onUnderrun(GstElement *, gpointer data)
 
 GstPadProbeReturn RadioPipeline::onTailEvent(GstPad *, GstPadProbeInfo *info, gpointer data)
 {
-    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS)
-        static_cast<RadioPipeline *>(data)->m_sourceEnded = true; // what is left plays out
+    auto *self = static_cast<RadioPipeline *>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        const GstClockTime duration = GST_BUFFER_DURATION(GST_PAD_PROBE_INFO_BUFFER(info));
+        if (GST_CLOCK_TIME_IS_VALID(duration))
+            self->m_inflowNs += duration;
+    } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+        self->m_sourceEnded = true; // what is left plays out
+    }
     return GST_PAD_PROBE_OK;
+}
+
+// Some time after the queue ran empty: a station that keeps up (even one that
+// sends in real time, with nothing ahead) has sent about as much sound as went
+// by; one that stalls has not, and the output has run dry by now.
+gboolean RadioPipeline::onStarveCheck(gpointer data)
+{
+    auto *self = static_cast<RadioPipeline *>(data);
+    self->m_starveTimer = 0;
+    const guint64 came = self->m_inflowNs - self->m_inflowAtUnderrun;
+    if (self->m_over || !self->m_playing || self->m_buffering || self->m_sourceEnded
+        || came >= kStarveCheckNs / 2)
+        return G_SOURCE_REMOVE;
+    self->m_buffering = true;
+    self->m_percent = -1;
+    gst_element_set_state(self->m_pipeline, GST_STATE_PAUSED);
+    onRefill(self);
+    self->m_refillTimer = g_timeout_add(200, &RadioPipeline::onRefill, self);
+    return G_SOURCE_REMOVE;
 }
 
 // While paused for a refill: how full the buffer is, until it is full.
@@ -518,8 +553,8 @@ void RadioPipeline::handlePad(GstPad *pad, GstCaps *caps, bool top)
         ok = linkChain(pad, {"oggdemux"}, false);
     } else if (name == "application/x-id3") {
         ok = linkChain(pad, {"id3demux"}, false);
-    } else if (name == "audio/x-wav") {
-        ok = linkChain(pad, {"wavparse"}, false);
+    } else if (!m_tailTaken && name == "audio/x-wav") {
+        ok = linkChain(pad, {"wavparse"}, true); // its sound pad is there from the start
     } else if (!m_tailTaken && name == "audio/mpeg") {
         int version = 1;
         gst_structure_get_int(s, "mpegversion", &version);
@@ -576,7 +611,7 @@ bool RadioPipeline::linkChain(GstPad *pad, std::initializer_list<const char *> f
         const char *factory = GST_OBJECT_NAME(gst_element_get_factory(e));
         if (g_str_equal(factory, "typefind"))
             g_signal_connect(e, "have-type", G_CALLBACK(&RadioPipeline::onHaveType), this);
-        else if (g_str_has_suffix(factory, "demux") || g_str_equal(factory, "wavparse"))
+        else if (g_str_has_suffix(factory, "demux"))
             g_signal_connect(e, "pad-added", G_CALLBACK(&RadioPipeline::onPadAdded), this);
         gst_element_sync_state_with_parent(e);
     }
@@ -623,12 +658,9 @@ gboolean RadioPipeline::onBusMessage(GstBus *, GstMessage *message, gpointer dat
         } else if (gst_structure_has_name(s, "lumo-unreachable")) {
             self->finish(self->m_opened ? End::Eof : End::Unreachable);
         } else if (gst_structure_has_name(s, "lumo-underrun")) {
-            if (self->m_playing && !self->m_buffering && !self->m_sourceEnded) {
-                self->m_buffering = true;
-                self->m_percent = -1;
-                gst_element_set_state(self->m_pipeline, GST_STATE_PAUSED);
-                onRefill(self);
-                self->m_refillTimer = g_timeout_add(200, &RadioPipeline::onRefill, self);
+            if (self->m_playing && !self->m_buffering && !self->m_sourceEnded && !self->m_starveTimer) {
+                self->m_inflowAtUnderrun = self->m_inflowNs;
+                self->m_starveTimer = g_timeout_add(guint(kStarveCheckNs / GST_MSECOND), &RadioPipeline::onStarveCheck, self);
             }
         } else if (gst_structure_has_name(s, "lumo-unplayable")) {
             self->finish(self->m_opened ? End::Eof : End::Unplayable);

@@ -53,6 +53,7 @@ private:
     static void onUnderrun(GstElement *queue, gpointer self);
     static GstPadProbeReturn onTailEvent(GstPad *pad, GstPadProbeInfo *info, gpointer self);
     static gboolean onRefill(gpointer self);
+    static gboolean onStarveCheck(gpointer self);
 
     bool buildTail();
     GstElement *makeOutput();
@@ -88,6 +89,9 @@ private:
     bool m_buffering = false;
     bool m_over = false;
     guint m_refillTimer = 0;
+    guint m_starveTimer = 0;
+    guint64 m_inflowAtUnderrun = 0;
+    std::atomic<guint64> m_inflowNs{0}; // sound that entered the queue so far
     int m_percent = -1;
     std::atomic<bool> m_sourceEnded{false};
 };

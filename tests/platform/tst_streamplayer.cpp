@@ -1,4 +1,4 @@
-// The libmpv player against a real icecast2 station on loopback: the states a
+// The stream player against a real icecast2 station on loopback: the states a
 // listener sees, the stream's Chinese titles, the sound that reaches the
 // output, streams that are not there (tried again, ever more slowly, while the
 // request stands), playlist addresses, a station that restarts under a playing
@@ -6,7 +6,7 @@
 // nothing but silence, and a machine with no sound output at all.
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "platform/media/StreamText.h"
 #include "tests/support/TestSupport.h"
 
@@ -40,9 +40,14 @@ QString mount(const char *name)
     return QString::fromLatin1(name);
 }
 
-std::unique_ptr<MpvPlayer> silentPlayer()
+QStringList output(const QString &where)
 {
-    return std::make_unique<MpvPlayer>(QStringList{QStringLiteral("ao=null")});
+    return {QStringLiteral("--output"), where};
+}
+
+std::unique_ptr<StreamPlayer> silentPlayer()
+{
+    return std::make_unique<StreamPlayer>(output(QStringLiteral("null")));
 }
 
 QList<int> statesOf(const QSignalSpy &changes)
@@ -90,7 +95,7 @@ void servePlaylists(LoopbackHttpServer &server, const Playlists &playlists, cons
 auto withoutSoundOutput(const QString &emptyFolder)
 {
     const QList<QByteArray> names{"PULSE_SERVER", "PIPEWIRE_REMOTE", "XDG_RUNTIME_DIR", "ALSA_CONFIG_PATH",
-                                  "JACK_NO_START_SERVER", "LUMO_MPV_OPTIONS"};
+                                  "JACK_NO_START_SERVER", "LUMO_AUDIO_OUTPUT"};
     QList<std::optional<QByteArray>> saved;
     for (const QByteArray &name : names)
         saved.append(qEnvironmentVariableIsSet(name.constData()) ? std::optional(qgetenv(name.constData())) : std::nullopt);
@@ -102,7 +107,7 @@ auto withoutSoundOutput(const QString &emptyFolder)
     qputenv("XDG_RUNTIME_DIR", folder);
     qputenv("ALSA_CONFIG_PATH", folder + "/alsa.conf");
     qputenv("JACK_NO_START_SERVER", "1");
-    qunsetenv("LUMO_MPV_OPTIONS");
+    qunsetenv("LUMO_AUDIO_OUTPUT");
     return qScopeGuard([names, saved] {
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (saved[i])
@@ -113,7 +118,7 @@ auto withoutSoundOutput(const QString &emptyFolder)
     });
 }
 
-// The mono 16-bit samples of a WAV file written by mpv's pcm output.
+// The mono 16-bit samples of a WAV file written by the engine's file output.
 QList<qint16> readWavSamples(const QString &path, int *rate)
 {
     QFile file(path);
@@ -157,7 +162,7 @@ QByteArray silentWavStream(int seconds)
 
 Q_DECLARE_METATYPE(Served)
 
-class TstMpvPlayer : public QObject {
+class TstStreamPlayer : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -183,7 +188,7 @@ private:
     std::unique_ptr<IcecastStation> m_station;
 };
 
-void TstMpvPlayer::initTestCase()
+void TstStreamPlayer::initTestCase()
 {
     m_station = std::make_unique<IcecastStation>();
     QVERIFY2(m_station->ok(), qPrintable(m_station->errorString()));
@@ -192,10 +197,9 @@ void TstMpvPlayer::initTestCase()
     QVERIFY(m_station->setTitle(mount(IcecastStation::GbkMount), kGbkTitle));
 }
 
-void TstMpvPlayer::playsAndStopsLiveStream()
+void TstStreamPlayer::playsAndStopsLiveStream()
 {
     auto player = silentPlayer();
-    QVERIFY(player->isValid());
     QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
     QSignalSpy titles(player.get(), &MediaPlayer::TitleChange);
     QCOMPARE(player->playState(), PlayState::Undefined);
@@ -244,7 +248,7 @@ void TstMpvPlayer::playsAndStopsLiveStream()
     QVERIFY(!player->getItemInfo(QStringLiteral("Title")).has_value());
 }
 
-void TstMpvPlayer::readsChineseTitles_data()
+void TstStreamPlayer::readsChineseTitles_data()
 {
     QTest::addColumn<QString>("mountName");
     QTest::addColumn<QString>("title");
@@ -252,7 +256,7 @@ void TstMpvPlayer::readsChineseTitles_data()
     QTest::newRow("gbk mount") << mount(IcecastStation::GbkMount) << kGbkTitle;
 }
 
-void TstMpvPlayer::readsChineseTitles()
+void TstStreamPlayer::readsChineseTitles()
 {
     QFETCH(QString, mountName);
     QFETCH(QString, title);
@@ -267,7 +271,7 @@ void TstMpvPlayer::readsChineseTitles()
     QCOMPARE(titles.last().at(0).toString(), title);
 }
 
-void TstMpvPlayer::unreachableStreamIsTriedAgain_data()
+void TstStreamPlayer::unreachableStreamIsTriedAgain_data()
 {
     // The address (a path of the playlist server, or a whole address), the
     // playlists, and whether each attempt goes through the playlist server.
@@ -302,7 +306,7 @@ void TstMpvPlayer::unreachableStreamIsTriedAgain_data()
 // A stream that cannot be opened while the play request stands is reached for
 // again: connecting and waiting in turn, never idle, each wait longer than the
 // one before, a bounded number of requests each time; a stop ends it all.
-void TstMpvPlayer::unreachableStreamIsTriedAgain()
+void TstStreamPlayer::unreachableStreamIsTriedAgain()
 {
     QFETCH(QString, address);
     QFETCH(Playlists, playlists);
@@ -354,7 +358,7 @@ void TstMpvPlayer::unreachableStreamIsTriedAgain()
     QCOMPARE(server.openConnections(), 0);
 }
 
-void TstMpvPlayer::playlistAddressPlays_data()
+void TstStreamPlayer::playlistAddressPlays_data()
 {
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<Playlists>("playlists");
@@ -380,7 +384,7 @@ void TstMpvPlayer::playlistAddressPlays_data()
 // A playlist address plays its first playable entry as the channel's stream:
 // the same states, title and time as the stream's own address, and a stop
 // ends every connection the player opened.
-void TstMpvPlayer::playlistAddressPlays()
+void TstStreamPlayer::playlistAddressPlays()
 {
     QFETCH(QByteArray, path);
     QFETCH(Playlists, playlists);
@@ -421,30 +425,30 @@ void TstMpvPlayer::playlistAddressPlays()
     QCOMPARE(m_station->listeners(mount(IcecastStation::FmMount)), 0);
 }
 
-void TstMpvPlayer::backOffGrowsToItsCap()
+void TstStreamPlayer::backOffGrowsToItsCap()
 {
     // Seconds before attempt n+1 after n attempts that failed: doubling from
     // half a second, then at most one attempt every 30 s for a dead address.
     const QList<int> expected{500, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000};
     for (int failures = 0; failures < expected.size(); ++failures)
-        QCOMPARE(MpvPlayer::retryDelayMs(failures), expected[failures]);
-    QCOMPARE(MpvPlayer::retryDelayMs(1000), 30000);
+        QCOMPARE(StreamPlayer::retryDelayMs(failures), expected[failures]);
+    QCOMPARE(StreamPlayer::retryDelayMs(1000), 30000);
 }
 
-void TstMpvPlayer::soundReachesOutput_data()
+void TstStreamPlayer::soundReachesOutput_data()
 {
     QTest::addColumn<QString>("mountName");
     QTest::addColumn<int>("hz");
     QTest::addColumn<int>("volume");
     QTest::addColumn<int>("minPeak");
     QTest::addColumn<int>("maxPeak");
-    // The tone's peak is 1/8 of full scale; mpv's volume scale is cubic.
+    // The tone's peak is 1/8 of full scale; the volume scale is cubic (50 is about -18 dB).
     QTest::newRow("fm, full volume") << mount(IcecastStation::FmMount) << IcecastStation::FmHz << 100 << 3000 << 5000;
     QTest::newRow("net, full volume") << mount(IcecastStation::NetMount) << IcecastStation::NetHz << 100 << 3000 << 5000;
     QTest::newRow("net, volume 50") << mount(IcecastStation::NetMount) << IcecastStation::NetHz << 50 << 380 << 650;
 }
 
-void TstMpvPlayer::soundReachesOutput()
+void TstStreamPlayer::soundReachesOutput()
 {
     QFETCH(QString, mountName);
     QFETCH(int, hz);
@@ -454,15 +458,16 @@ void TstMpvPlayer::soundReachesOutput()
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("out.wav"));
     {
-        MpvPlayer player({QStringLiteral("ao=pcm"), QStringLiteral("ao-pcm-file=") + wav,
-                          QStringLiteral("audio-format=s16"), QStringLiteral("audio-channels=mono")});
+        StreamPlayer player(output(QStringLiteral("wav:") + wav));
         player.setAutoStart(false);
         player.setVolume(volume);
         player.setUrl(m_station->url(mountName));
         player.play();
         QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() > 2.0, 10000);
         player.stop();
-    } // the WAV header is complete once the player is gone
+        // The file is whole once the engine has left.
+        QTRY_VERIFY_WITH_TIMEOUT(!player.engineRunning(), 5000);
+    }
 
     int rate = 0;
     const QList<qint16> samples = readWavSamples(wav, &rate);
@@ -487,7 +492,7 @@ void TstMpvPlayer::soundReachesOutput()
     QVERIFY2(leadingZeros < rate / 1000, qPrintable(QStringLiteral("%1 samples of silence first").arg(leadingZeros)));
 }
 
-void TstMpvPlayer::comesBackAfterStationRestart_data()
+void TstStreamPlayer::comesBackAfterStationRestart_data()
 {
     QTest::addColumn<int>("secondsDown");
     QTest::addColumn<bool>("throughPlaylist");
@@ -496,7 +501,7 @@ void TstMpvPlayer::comesBackAfterStationRestart_data()
     QTest::newRow("playlist address, server down 4 s") << 4 << true;
 }
 
-void TstMpvPlayer::comesBackAfterStationRestart()
+void TstStreamPlayer::comesBackAfterStationRestart()
 {
     QFETCH(int, secondsDown);
     QFETCH(bool, throughPlaylist);
@@ -533,7 +538,7 @@ void TstMpvPlayer::comesBackAfterStationRestart()
     QVERIFY(m_station->setTitle(mount(IcecastStation::GbkMount), kGbkTitle));
 }
 
-void TstMpvPlayer::playsStationOfSilence()
+void TstStreamPlayer::playsStationOfSilence()
 {
     // Dead air: a station that sends nothing but digital silence, in real time.
     LoopbackHttpServer server;
@@ -567,7 +572,7 @@ void TstMpvPlayer::playsStationOfSilence()
 // Play pressed while the station is off the air: the request stands, the
 // player keeps reaching for the stream, and the sound comes once the station
 // is back, with nobody pressing anything.
-void TstMpvPlayer::playsWhenStationReturns()
+void TstStreamPlayer::playsWhenStationReturns()
 {
     auto player = silentPlayer();
     QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
@@ -597,13 +602,12 @@ void TstMpvPlayer::playsWhenStationReturns()
 // No sound server and no sound device: the stream opens, no output does.
 // Asking again would not mend that, so the request ends with PlaybackFailed,
 // Ready, and no further connection to the station.
-void TstMpvPlayer::noSoundOutputEndsTheRequest()
+void TstStreamPlayer::noSoundOutputEndsTheRequest()
 {
     QTemporaryDir empty;
     QVERIFY(empty.isValid());
     const auto restore = withoutSoundOutput(empty.path());
-    MpvPlayer player; // the sound outputs libmpv finds on the machine, none of them usable
-    QVERIFY(player.isValid());
+    StreamPlayer player; // the sound outputs the engine finds on the machine, none of them usable
     QSignalSpy changes(&player, &MediaPlayer::PlayStateChange);
     QSignalSpy failed(&player, &MediaPlayer::PlaybackFailed);
     player.setAutoStart(false);
@@ -629,7 +633,7 @@ void TstMpvPlayer::noSoundOutputEndsTheRequest()
     QCOMPARE(player.playState(), PlayState::Stopped);
 }
 
-void TstMpvPlayer::decodesStreamText_data()
+void TstStreamPlayer::decodesStreamText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
@@ -637,14 +641,20 @@ void TstMpvPlayer::decodesStreamText_data()
     QTest::newRow("gbk") << QByteArray("\xd0\xc2\xce\xc5 1") << QStringLiteral("新闻 1");
     QTest::newRow("ascii") << QByteArray("Lumo FM") << QStringLiteral("Lumo FM");
     QTest::newRow("neither") << QByteArray("a\xff") << QStringLiteral("a\uFFFD");
+    // A station cuts its titles at a byte limit, here within the last character.
+    const QByteArray cut = QStringLiteral("周杰伦 - 七里香").toUtf8();
+    QTest::newRow("utf-8 cut in a character") << cut.chopped(1) << QStringLiteral("周杰伦 - 七里");
+    QTest::newRow("utf-8 cut after two of four bytes") << QByteArray("\xe6\x96\xb0 \xf0\x9f") << QStringLiteral("新 ");
+    // GBK whose last character reads as the start of a UTF-8 one stays GBK.
+    QTest::newRow("gbk, ascii before") << QByteArray("FM \xe4\xb8") << QStringLiteral("FM 涓");
 }
 
-void TstMpvPlayer::decodesStreamText()
+void TstStreamPlayer::decodesStreamText()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(decodeStreamText(bytes), text);
 }
 
-QTEST_GUILESS_MAIN(TstMpvPlayer)
-#include "tst_mpvplayer.moc"
+QTEST_GUILESS_MAIN(TstStreamPlayer)
+#include "tst_streamplayer.moc"
