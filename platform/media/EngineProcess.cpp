@@ -41,7 +41,7 @@ EngineProcess::EngineProcess(const QStringList &arguments, QObject *parent)
 
 EngineProcess::~EngineProcess()
 {
-    if (isRunning()) {
+    if (m_process.state() != QProcess::NotRunning) {
         m_ending = true;
         m_process.kill();
         m_process.waitForFinished(1000);
@@ -57,7 +57,7 @@ QString EngineProcess::defaultProgram()
 
 bool EngineProcess::start()
 {
-    if (isRunning() && m_ending) {
+    if (m_process.state() != QProcess::NotRunning && m_ending) {
         // Still leaving (its input is closed): it is gone within moments.
         if (!m_process.waitForFinished(500)) {
             m_process.kill();
@@ -87,7 +87,7 @@ void EngineProcess::end()
 
 void EngineProcess::send(const QByteArray &line)
 {
-    if (isRunning() && !m_ending)
+    if (isRunning())
         m_process.write(line + '\n');
 }
 

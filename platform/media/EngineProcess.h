@@ -20,7 +20,10 @@ public:
     static QString defaultProgram();
     void setProgram(const QString &path) { m_program = path; }
 
-    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    // The process exists, on its way out or not.
+    bool hasProcess() const { return m_process.state() != QProcess::NotRunning; }
+    // Running and taking commands (not on its way out).
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning && !m_ending; }
     // Starts the helper unless it runs; false when it cannot be started.
     bool start();
     // Ends it: it leaves when its input closes, or is killed soon after.

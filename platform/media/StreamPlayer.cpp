@@ -4,9 +4,12 @@
 #include "platform/media/PlaylistReader.h"
 #include "platform/media/StreamText.h"
 
+#include <QLoggingCategory>
 #include <QUrl>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lumoMedia, "lumo.media", QtWarningMsg)
 
 namespace {
 
@@ -99,7 +102,7 @@ void StreamPlayer::setEngineProgram(const QString &path)
 
 bool StreamPlayer::engineRunning() const
 {
-    return m_engine->isRunning();
+    return m_engine->hasProcess();
 }
 
 int StreamPlayer::retryDelayMs(int failures)
@@ -144,12 +147,18 @@ QString StreamPlayer::url() const
 
 void StreamPlayer::prepare()
 {
-    if (m_engine->isRunning())
-        return;
-    if (m_engine->start()) {
-        m_engine->send("volume " + QByteArray::number(m_volume));
+    if (!m_engine->isRunning() && ensureEngine())
         m_idleEngine.start();
-    }
+}
+
+bool StreamPlayer::ensureEngine()
+{
+    if (m_engine->isRunning())
+        return true;
+    if (!m_engine->start())
+        return false;
+    m_engine->send("volume " + QByteArray::number(m_volume));
+    return true;
 }
 
 void StreamPlayer::play()
@@ -208,14 +217,6 @@ void StreamPlayer::open()
     m_announcedTitle.clear();
     m_stationTitle.clear();
     m_idleEngine.stop();
-    if (!m_engine->isRunning()) {
-        if (!m_engine->start()) {
-            // Without its engine the program plays nothing, now or later.
-            streamGone(Outcome::Unplayable);
-            return;
-        }
-        m_engine->send("volume " + QByteArray::number(m_volume));
-    }
     m_attempt.begin(m_url);
     openNext();
 }
@@ -223,6 +224,11 @@ void StreamPlayer::open()
 // Opens the next address of the attempt, or ends the attempt.
 void StreamPlayer::openNext()
 {
+    if (!ensureEngine()) {
+        // Without its engine the program plays nothing, now or later.
+        streamGone(Outcome::Unplayable);
+        return;
+    }
     const std::optional<QString> address = m_attempt.next();
     if (!address) {
         streamGone(m_attempt.unplayable() ? Outcome::Unplayable : Outcome::Unreachable);
@@ -232,12 +238,14 @@ void StreamPlayer::openNext()
     m_address = *address;
     m_mediaTitle = streamName(m_address);
     m_engine->send("open " + QByteArray::number(++m_streamId) + ' ' + m_address.toUtf8());
+    qCDebug(lumoMedia) << "open" << m_streamId << m_address;
     m_deadline.start();
     updateState();
 }
 
 void StreamPlayer::engineEvent(quint64 id, const QByteArray &verb, const QByteArray &argument)
 {
+    qCDebug(lumoMedia) << "engine:" << id << verb << argument.left(80) << "(stream" << m_streamId << ")";
     if (id != m_streamId || m_activity == Activity::Idle || m_activity == Activity::Retrying)
         return; // of a stream before this one, or before a stop
     if (verb == "opened") {

@@ -42,7 +42,8 @@ public:
 
     // Where the engine's program is (tests); by default beside the program.
     void setEngineProgram(const QString &path);
-    // The engine's process runs now (a play request stands, or a hint came).
+    // The engine's process exists now (a play request stands, a hint came,
+    // or it is on its way out).
     bool engineRunning() const;
 
     void setAutoStart(bool on) override;
@@ -74,6 +75,7 @@ private:
 
     void engineEvent(quint64 id, const QByteArray &verb, const QByteArray &argument);
     void engineLost();
+    bool ensureEngine();
     void open();
     void openNext();
     void ended(const QByteArray &why);
