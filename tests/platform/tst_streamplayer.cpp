@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -73,6 +74,7 @@ struct Served {
     QByteArray type;
     QByteArray body;
     int status = 200;
+    QByteArray location = {}; // a redirect's target
 };
 using Playlists = QMap<QByteArray, Served>;
 
@@ -86,6 +88,8 @@ void servePlaylists(LoopbackHttpServer &server, const Playlists &playlists, cons
             .replace("REFUSED", refused);
         LoopbackHttpServer::Reply reply = playlistReply(it.value().type, body);
         reply.status = it.value().status;
+        if (!it.value().location.isEmpty())
+            reply.extraHeaders += "Location: " + it.value().location + "\r\n";
         server.setReply(it.key(), reply);
     }
 }
@@ -158,6 +162,23 @@ QByteArray silentWavStream(int seconds)
     return wav;
 }
 
+// Makes a file of a 440 Hz tone (1/8 of full scale) with ffmpeg: `args` name
+// the codec and container, `seconds` its length.
+bool makeTone(const QString &path, double seconds, const QStringList &args)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
+                                                      "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t",
+                                                      QString::number(seconds), "-ac", "1"}
+                                               + args + QStringList{path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        qWarning("ffmpeg: %s", ffmpeg.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Served)
@@ -166,6 +187,7 @@ class TstStreamPlayer : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void playsAndStopsLiveStream();
     void readsChineseTitles_data();
     void readsChineseTitles();
@@ -174,6 +196,9 @@ private slots:
     void playlistAddressPlays_data();
     void playlistAddressPlays();
     void backOffGrowsToItsCap();
+    void flappingStationIsAskedByTheSchedule();
+    void stalledOpeningEndsInTheBackOff_data();
+    void stalledOpeningEndsInTheBackOff();
     void soundReachesOutput_data();
     void soundReachesOutput();
     void comesBackAfterStationRestart_data();
@@ -185,7 +210,13 @@ private slots:
     void decodesStreamText();
 
 private:
+    QString source(const QString &name) const;
+
     std::unique_ptr<IcecastStation> m_station;
+    QTemporaryDir m_media;      // sound files made by ffmpeg for this run
+    LoopbackHttpServer m_files; // serves them
+    QProcess m_mmsh;            // an mms-over-HTTP server of the tests' own
+    quint16 m_mmshPort = 0;
 };
 
 void TstStreamPlayer::initTestCase()
@@ -195,6 +226,48 @@ void TstStreamPlayer::initTestCase()
     QVERIFY(m_station->setTitle(mount(IcecastStation::FmMount), kFmTitle));
     // Sent in UTF-8, delivered by the GBK mount as GBK bytes.
     QVERIFY(m_station->setTitle(mount(IcecastStation::GbkMount), kGbkTitle));
+
+    // The other formats stations send, served from files made here.
+    QVERIFY(m_media.isValid());
+    const auto media = [this](const char *name) { return m_media.filePath(QString::fromLatin1(name)); };
+    QVERIFY(makeTone(media("tone.aac"), 6, {"-c:a", "aac", "-b:a", "64k", "-f", "adts"}));
+    QVERIFY(makeTone(media("tone.opus"), 6, {"-c:a", "libopus", "-b:a", "64k", "-f", "ogg"}));
+    QVERIFY(makeTone(media("tone.ogg"), 6, {"-c:a", "libvorbis", "-q:a", "3", "-f", "ogg"}));
+    QVERIFY(makeTone(media("tone.asf"), 12, {"-c:a", "wmav2", "-b:a", "64k"}));
+    QVERIFY(makeTone(media("hls.m3u8"), 6, {"-c:a", "aac", "-b:a", "64k", "-f", "hls", "-hls_time", "2",
+                                            "-hls_list_size", "0", "-hls_segment_filename", media("hls%d.ts")}));
+    // A quarter second as a station sends it: frames, no tags.
+    QVERIFY(makeTone(media("burst.mp3"), 0.25, {"-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "0",
+                                                "-write_xing", "0", "-f", "mp3"}));
+    m_files.serveFolder(m_media.path());
+    QVERIFY2(m_files.start(), qPrintable(m_files.errorString()));
+
+    // mms: Windows Media over HTTP, from the tests' own little server.
+    m_mmshPort = testsupport::freeLoopbackPort();
+    m_mmsh.start(QStringLiteral("python3"), {testsupport::sourcePath(QStringLiteral("tests/support/mmsh_server.py")),
+                                             QString::number(m_mmshPort), media("tone.asf")});
+    QVERIFY(m_mmsh.waitForReadyRead(10000));
+    QVERIFY2(m_mmsh.readLine().startsWith("ready"), "the mmsh server did not start (port taken?)");
+}
+
+void TstStreamPlayer::cleanupTestCase()
+{
+    m_mmsh.closeWriteChannel(); // it ends with its input
+    if (!m_mmsh.waitForFinished(5000))
+        m_mmsh.kill();
+    m_mmsh.waitForFinished(2000);
+    m_files.stop();
+}
+
+// A sound source of the table below: "mount:/fm.mp3" on the station, "file:NAME"
+// served over HTTP, "mmsh:" or "mms:" for the mms server.
+QString TstStreamPlayer::source(const QString &name) const
+{
+    if (name.startsWith(QLatin1String("mount:")))
+        return m_station->url(name.mid(6));
+    if (name.startsWith(QLatin1String("file:")))
+        return m_files.url(QLatin1Char('/') + name.mid(5));
+    return QStringLiteral("%1//127.0.0.1:%2/live").arg(name).arg(m_mmshPort);
 }
 
 void TstStreamPlayer::playsAndStopsLiveStream()
@@ -282,6 +355,13 @@ void TstStreamPlayer::unreachableStreamIsTriedAgain_data()
     QTest::newRow("503") << "/busy.mp3" << Playlists{{"/busy.mp3", {"text/html", "busy", 503}}};
     QTest::newRow("refused port")
         << QStringLiteral("http://127.0.0.1:%1/fm.mp3").arg(testsupport::freeLoopbackPort()) << Playlists{};
+    QTest::newRow("answers and drops at once") << "/drop.mp3" << Playlists{{"/drop.mp3", {"audio/mpeg", "", 200}}};
+    // Only network addresses are opened, also where a server redirects.
+    QTest::newRow("redirect to a local file")
+        << "/local.mp3" << Playlists{{"/local.mp3", {"text/html", "", 302, "file:///usr/share/sounds/alsa/Noise.wav"}}};
+    QTest::newRow("redirect to a descriptor") << "/fd.mp3" << Playlists{{"/fd.mp3", {"text/html", "", 302, "fd://0"}}};
+    QTest::newRow("redirect to data") << "/data.mp3"
+                                      << Playlists{{"/data.mp3", {"text/html", "", 302, "data:audio/mpeg;base64,//uQZAAAAAAA"}}};
     QTest::newRow("not an address") << "http://" << Playlists{};
     QTest::newRow("playlist naming itself") << "/self.m3u" << Playlists{{"/self.m3u", {m3u, "#EXTM3U\nSERVER/self.m3u\n"}}};
     QTest::newRow("empty playlist") << "/empty.m3u" << Playlists{{"/empty.m3u", {m3u, "#EXTM3U\n"}}};
@@ -344,7 +424,10 @@ void TstStreamPlayer::unreachableStreamIsTriedAgain()
         QVERIFY2(server.requests().size() <= made * 10,
                  qPrintable(QStringLiteral("%1 requests in %2 attempts").arg(server.requests().size()).arg(made)));
         QVERIFY2(times.size() >= 3, qPrintable(QStringLiteral("%1 requests").arg(times.size())));
-        QVERIFY2(times.size() <= made, qPrintable(QStringLiteral("%1 requests of the address in %2 attempts").arg(times.size()).arg(made)));
+        // One connection per attempt: the address is asked once in each (the
+        // last attempt may still be on its way).
+        QVERIFY2(times.size() <= made && times.size() >= made - 1,
+                 qPrintable(QStringLiteral("%1 requests of the address in %2 attempts").arg(times.size()).arg(made)));
         QVERIFY2(times[1] - times[0] >= 450 && times[2] - times[1] >= 950,
                  qPrintable(QStringLiteral("attempts at %1, %2, %3 ms").arg(times[0]).arg(times[1]).arg(times[2])));
     }
@@ -435,22 +518,108 @@ void TstStreamPlayer::backOffGrowsToItsCap()
     QCOMPARE(StreamPlayer::retryDelayMs(1000), 30000);
 }
 
+// A station that sends a quarter second of sound and drops the listener, over
+// and over (overloaded, or a broken relay): its sound does not make the
+// player count from the start again, so each new request comes no sooner
+// than the back-off's schedule says, and nothing comes after a stop.
+void TstStreamPlayer::flappingStationIsAskedByTheSchedule()
+{
+    QFile burst(m_media.filePath(QStringLiteral("burst.mp3")));
+    QVERIFY(burst.open(QIODevice::ReadOnly));
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::of(200, burst.readAll());
+    reply.withLength = false; // the close ends the body, as a station's drop does
+    reply.extraHeaders = "Content-Type: audio/mpeg\r\n";
+    server.setReply("/flap.mp3", reply);
+
+    auto player = silentPlayer();
+    QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
+    player->setAutoStart(false);
+    player->setUrl(server.url(QStringLiteral("/flap.mp3")));
+    player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/flap.mp3") >= 5, 30000);
+    QVERIFY2(statesOf(changes).contains(int(PlayState::Playing)), qPrintable(statesText(statesOf(changes))));
+    const QList<qint64> times = server.requestTimes("/flap.mp3");
+    for (int i = 1; i < times.size(); ++i) {
+        QVERIFY2(times[i] - times[i - 1] >= StreamPlayer::retryDelayMs(i - 1) - 50,
+                 qPrintable(QStringLiteral("request %1 came %2 ms after the one before").arg(i).arg(times[i] - times[i - 1])));
+    }
+    player->stop();
+    const int requests = server.requestCount("/flap.mp3");
+    QTest::qWait(2000); // longer than the last wait: nothing more comes
+    QCOMPARE(server.requestCount("/flap.mp3"), requests);
+}
+
+void TstStreamPlayer::stalledOpeningEndsInTheBackOff_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("delayMs");
+    using M = LoopbackHttpServer::Reply::Mode;
+    QTest::newRow("opening never completes") << int(M::NeverAnswer) << 0 << 0;
+    QTest::newRow("trickles a byte a second") << int(M::Slow) << 1 << 1000;
+}
+
+// A station whose answer never completes (it accepted and says nothing, or it
+// trickles a byte a second) is given up within the opening's deadline, like
+// one that refuses: the player waits, asks again, and plays once the station
+// has recovered, with nobody pressing anything.
+void TstStreamPlayer::stalledOpeningEndsInTheBackOff()
+{
+    QFETCH(int, mode);
+    QFETCH(int, chunk);
+    QFETCH(int, delayMs);
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::of(200, QByteArray(4096, '\xff'));
+    reply.mode = LoopbackHttpServer::Reply::Mode(mode);
+    reply.chunk = chunk;
+    reply.delayMs = delayMs;
+    reply.extraHeaders = "Content-Type: audio/mpeg\r\n";
+    server.setReply("/stall.mp3", reply);
+
+    auto player = silentPlayer();
+    player->setAutoStart(false);
+    player->setUrl(server.url(QStringLiteral("/stall.mp3")));
+    player->play();
+    QCOMPARE(player->playState(), PlayState::Transitioning);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Waiting, StreamPlayer::OpenDeadlineMs + 5000);
+    QCOMPARE(server.requestCount("/stall.mp3"), 1);
+
+    // The station recovers: the same address leads to its stream again.
+    LoopbackHttpServer::Reply back = LoopbackHttpServer::Reply::of(302, QByteArray());
+    back.extraHeaders = "Location: " + m_station->url(mount(IcecastStation::FmMount)).toUtf8() + "\r\n";
+    server.setReply("/stall.mp3", back);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::FmMount)), 1, 5000);
+    player->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::FmMount)), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
+}
+
 void TstStreamPlayer::soundReachesOutput_data()
 {
-    QTest::addColumn<QString>("mountName");
+    QTest::addColumn<QString>("sourceName");
     QTest::addColumn<int>("hz");
     QTest::addColumn<int>("volume");
     QTest::addColumn<int>("minPeak");
     QTest::addColumn<int>("maxPeak");
     // The tone's peak is 1/8 of full scale; the volume scale is cubic (50 is about -18 dB).
-    QTest::newRow("fm, full volume") << mount(IcecastStation::FmMount) << IcecastStation::FmHz << 100 << 3000 << 5000;
-    QTest::newRow("net, full volume") << mount(IcecastStation::NetMount) << IcecastStation::NetHz << 100 << 3000 << 5000;
-    QTest::newRow("net, volume 50") << mount(IcecastStation::NetMount) << IcecastStation::NetHz << 50 << 380 << 650;
+    QTest::newRow("fm, full volume") << "mount:/fm.mp3" << IcecastStation::FmHz << 100 << 3000 << 5000;
+    QTest::newRow("net, full volume") << "mount:/net.mp3" << IcecastStation::NetHz << 100 << 3000 << 5000;
+    QTest::newRow("net, volume 50") << "mount:/net.mp3" << IcecastStation::NetHz << 50 << 380 << 650;
+    QTest::newRow("aac (adts)") << "file:tone.aac" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("opus (ogg)") << "file:tone.opus" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("vorbis (ogg)") << "file:tone.ogg" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("hls, aac in mpeg-ts") << "file:hls.m3u8" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("mmsh, wma in asf") << "mmsh:" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("mms, as mmsh") << "mms:" << 440 << 50 << 380 << 650;
 }
 
 void TstStreamPlayer::soundReachesOutput()
 {
-    QFETCH(QString, mountName);
+    QFETCH(QString, sourceName);
     QFETCH(int, hz);
     QFETCH(int, volume);
     QFETCH(int, minPeak);
@@ -461,7 +630,7 @@ void TstStreamPlayer::soundReachesOutput()
         StreamPlayer player(output(QStringLiteral("wav:") + wav));
         player.setAutoStart(false);
         player.setVolume(volume);
-        player.setUrl(m_station->url(mountName));
+        player.setUrl(source(sourceName));
         player.play();
         QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() > 2.0, 10000);
         player.stop();

@@ -352,6 +352,7 @@ void RadioPipeline::start()
             finish(End::Unplayable);
             return;
         }
+        g_object_set(appsrc, "format", GST_FORMAT_TIME, "block", TRUE, nullptr);
         gst_bin_add(GST_BIN(m_pipeline), appsrc);
         m_feed = FfmpegFeed::create(m_url, appsrc, [this](FfmpegFeed::Event event) {
             // On the feed's thread: the bus brings it to the main loop.
@@ -386,6 +387,18 @@ void RadioPipeline::start()
     GstPad *pad = gst_element_get_static_pad(source, "src");
     gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                       &RadioPipeline::onSourceData, this, nullptr);
+    // A radio stream is heard from where it is: nothing downstream seeks in
+    // it (the Ogg demuxer would look for the end of a body that has one, with
+    // a second connection).
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_QUERY_UPSTREAM, [](GstPad *, GstPadProbeInfo *info, gpointer) {
+        GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
+        if (GST_QUERY_TYPE(query) != GST_QUERY_SEEKING)
+            return GST_PAD_PROBE_OK;
+        GstFormat format;
+        gst_query_parse_seeking(query, &format, nullptr, nullptr, nullptr);
+        gst_query_set_seeking(query, format, FALSE, 0, -1);
+        return GST_PAD_PROBE_HANDLED;
+    }, nullptr, nullptr);
     gst_object_unref(pad);
     g_signal_connect(typefind, "have-type", G_CALLBACK(&RadioPipeline::onHaveType), this);
     gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
@@ -549,7 +562,7 @@ void RadioPipeline::handlePad(GstPad *pad, GstCaps *caps, bool top)
         ok = linkChain(pad, {"hlsdemux"}, false);
     } else if (name == "video/mpegts") {
         ok = linkChain(pad, {"tsdemux"}, false);
-    } else if (name == "application/ogg") {
+    } else if (name == "application/ogg" || name == "audio/ogg") {
         ok = linkChain(pad, {"oggdemux"}, false);
     } else if (name == "application/x-id3") {
         ok = linkChain(pad, {"id3demux"}, false);
