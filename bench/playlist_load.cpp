@@ -1,5 +1,5 @@
 // lumo_bench_playlist: what a stream address that is a playlist costs the
-// station and the machine, through the program's own libmpv player.
+// station and the machine, through the program's own player.
 //
 //   lumo_bench_playlist [--seconds N]
 //

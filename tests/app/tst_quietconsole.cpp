@@ -50,7 +50,7 @@ bool engineRuns(qint64 pid)
     return false;
 }
 
-// The watched file was opened (the engine's program started) since the last look.
+// The watched file was opened since the last look.
 bool opened(int watch)
 {
     char events[4096];
@@ -112,21 +112,22 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
         env.insert("LUMO_DEBUG", "1");
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QVERIFY(watch >= 0);
-    QVERIFY(inotify_add_watch(watch, EngineProgram.toLocal8Bit().constData(), IN_OPEN) >= 0);
+    // The sound libraries read this file as they look for an output.
+    QVERIFY(inotify_add_watch(watch, alsa.fileName().toLocal8Bit().constData(), IN_OPEN) >= 0);
     QProcess player;
     player.setProcessEnvironment(env);
     player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_keys"), {});
     QVERIFY(player.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(MprisName), 20000);
 
-    // Play: the stream opens, no sound output does, and the player lets the
-    // station go again.
     const QDBusMessage play = QDBusMessage::createMethodCall(MprisName, MprisPath,
                                                              "org.mpris.MediaPlayer2.Player", "Play");
     QCOMPARE(watcher.call(play).type(), QDBusMessage::ReplyMessage);
-    // Play: the sound engine starts, finds no output it could open, and the
-    // request ends with it; the station is not held.
-    QTRY_VERIFY_WITH_TIMEOUT(opened(watch), 20000);
+    // Play: the sound engine starts, finds no output it could open (ALSA
+    // reads its configuration), and the request ends with it; the station is
+    // not held.
+    bool seen = false; // a look reads the events, so what it saw is kept
+    QTRY_VERIFY_WITH_TIMEOUT(seen = seen || opened(watch), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!engineRuns(player.processId()), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 0, 5000);
     close(watch);
@@ -157,9 +158,6 @@ void TstQuietConsole::fatalMessageReachesTheConsole()
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DISPLAY", ":65000"); // nothing listens there
     env.remove("LUMO_DEBUG");
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    QVERIFY(watch >= 0);
-    QVERIFY(inotify_add_watch(watch, EngineProgram.toLocal8Bit().constData(), IN_OPEN) >= 0);
     QProcess player;
     player.setProcessEnvironment(env);
     player.start(QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_keys"), {});

@@ -189,7 +189,7 @@ private slots:
         QTest::newRow("player") << "lib/lumoplayer/lumoplayer" << true << true;
         QTest::newRow("download helper") << "lib/lumoplayer/lumoplayer-fetch" << true << false;
         QTest::newRow("guide page helper") << "lib/lumoplayer/lumoplayer-page" << true << true;
-        QTest::newRow("sound engine") << "lib/lumoplayer/lumoplayer-engine" << true << true;
+        QTest::newRow("sound engine") << "lib/lumoplayer/lumoplayer-engine" << true << false;
         QTest::newRow("sound engine's FFmpeg module") << "lib/lumoplayer/plugins/liblumo_ffmpegfeed.so" << false << false;
         QTest::newRow("guide page plugin") << "lib/lumoplayer/plugins/liblumo_webpane.so" << false << false;
     }
