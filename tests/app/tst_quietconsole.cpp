@@ -32,24 +32,6 @@ const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
 const QString EngineProgram = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer-engine");
 
-// A child of process `pid` runs the sound engine now.
-bool engineRuns(qint64 pid)
-{
-    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &process : processes) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == pid
-            && QFileInfo(QStringLiteral("/proc/%1/exe").arg(process)).canonicalFilePath()
-                   == QFileInfo(EngineProgram).canonicalFilePath())
-            return true;
-    }
-    return false;
-}
-
 // The watched file was opened since the last look.
 bool opened(int watch)
 {
@@ -128,7 +110,7 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
     // not held.
     bool seen = false; // a look reads the events, so what it saw is kept
     QTRY_VERIFY_WITH_TIMEOUT(seen = seen || opened(watch), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!engineRuns(player.processId()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!testsupport::childRuns(player.processId(), EngineProgram), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 0, 5000);
     close(watch);
 

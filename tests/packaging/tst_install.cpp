@@ -25,23 +25,6 @@
 namespace {
 const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
 
-// A child of process `pid` runs the program `file` now.
-bool childRuns(qint64 pid, const QString &file)
-{
-    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &process : processes) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == pid
-            && QFileInfo(QStringLiteral("/proc/%1/exe").arg(process)).canonicalFilePath() == file)
-            return true;
-    }
-    return false;
-}
-
 struct Run {
     int exitCode = -1;
     QByteArray output; // standard output and error together
@@ -253,10 +236,10 @@ private slots:
 
         // A play request starts the sound engine from the installed folder.
         const QString engine = QFileInfo(prefix.filePath("lib/lumoplayer/lumoplayer-engine")).canonicalFilePath();
-        QVERIFY(!childRuns(player.processId(), engine));
+        QVERIFY(!testsupport::childRuns(player.processId(), engine));
         watcher.asyncCall(QDBusMessage::createMethodCall(MprisName, "/org/mpris/MediaPlayer2",
                                                          "org.mpris.MediaPlayer2.Player", "Play"));
-        QTRY_VERIFY_WITH_TIMEOUT(childRuns(player.processId(), engine), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::childRuns(player.processId(), engine), 20000);
 
         watcher.asyncCall(QDBusMessage::createMethodCall(MprisName, "/org/mpris/MediaPlayer2",
                                                          "org.mpris.MediaPlayer2", "Quit"));
