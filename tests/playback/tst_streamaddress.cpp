@@ -1,7 +1,8 @@
 // A stream address from the server that names one of the player's own open
-// files, against the real media player: libmpv reads an fdclose:// address
-// and closes that descriptor (with the display connection's number, the
-// window never answered again). The play request must hand it nothing.
+// files, against the real media player: a media library that understands
+// fdclose:// addresses reads such a one and closes that descriptor (with the
+// display connection's number, the window never answered again). The play
+// request must hand it nothing.
 #include <QtTest>
 #include <clocale>
 #include <fcntl.h>
