@@ -614,6 +614,7 @@ void TstStreamPlayer::soundReachesOutput_data()
     QTest::newRow("vorbis (ogg)") << "file:tone.ogg" << 440 << 100 << 3000 << 5000;
     QTest::newRow("hls, aac in mpeg-ts") << "file:hls.m3u8" << 440 << 100 << 3000 << 5000;
     QTest::newRow("mmsh, wma in asf") << "mmsh:" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("wma in asf over http") << "file:tone.asf" << 440 << 100 << 3000 << 5000;
     QTest::newRow("mms, as mmsh") << "mms:" << 440 << 50 << 380 << 650;
 }
 

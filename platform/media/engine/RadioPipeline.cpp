@@ -347,8 +347,9 @@ void RadioPipeline::start()
         finish(End::NoOutput);
         return;
     }
-    if (!isHttp(m_url)) {
-        // mms, rtsp, rtmp: FFmpeg reads and decodes, the tail plays.
+    if (!isHttp(m_url) || m_viaFfmpeg) {
+        // mms, rtsp, rtmp (and Windows Media over plain http): FFmpeg reads
+        // and decodes, the tail plays.
         GstElement *appsrc = make("appsrc");
         if (!appsrc) {
             finish(End::Unplayable);
@@ -404,6 +405,26 @@ void RadioPipeline::start()
     gst_object_unref(pad);
     g_signal_connect(typefind, "have-type", G_CALLBACK(&RadioPipeline::onHaveType), this);
     gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+}
+
+// The address serves Windows Media (ASF), which nothing of GStreamer decodes
+// here: the same address again, read by FFmpeg this time.
+void RadioPipeline::restartViaFfmpeg()
+{
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    g_source_remove(m_busWatch);
+    m_busWatch = 0;
+    gst_object_unref(m_pipeline);
+    m_pipeline = nullptr;
+    m_tail = nullptr;
+    m_volume = nullptr;
+    delete m_icy;
+    m_icy = nullptr;
+    m_tailTaken = false;
+    m_typefound = false;
+    m_sniffed = 0;
+    m_viaFfmpeg = true;
+    start();
 }
 
 void RadioPipeline::setGain(double gain)
@@ -588,7 +609,10 @@ void RadioPipeline::handlePad(GstPad *pad, GstCaps *caps, bool top)
         // The body is something other than sound. A page (a captive portal, a
         // server's error page) may give way to the stream later; a format
         // nothing here decodes will not.
-        post(g_str_has_prefix(name.c_str(), "text/") || name.empty() ? "lumo-unreachable" : "lumo-unplayable");
+        if (name == "video/x-ms-asf" && !m_viaFfmpeg)
+            post("lumo-asf"); // Windows Media: FFmpeg reads it
+        else
+            post(g_str_has_prefix(name.c_str(), "text/") || name.empty() ? "lumo-unreachable" : "lumo-unplayable");
     } else {
         linkChain(pad, {"fakesink"}, false); // a second track, pictures: not for us
     }
@@ -672,6 +696,8 @@ gboolean RadioPipeline::onBusMessage(GstBus *, GstMessage *message, gpointer dat
                 self->m_listener.playlist(bytes);
         } else if (gst_structure_has_name(s, "lumo-unreachable")) {
             self->finish(self->m_opened ? End::Eof : End::Unreachable);
+        } else if (gst_structure_has_name(s, "lumo-asf")) {
+            self->restartViaFfmpeg();
         } else if (gst_structure_has_name(s, "lumo-underrun")) {
             if (self->m_playing && !self->m_buffering && !self->m_sourceEnded && !self->m_starveTimer) {
                 self->m_inflowAtUnderrun = self->m_inflowNs;

@@ -9,8 +9,9 @@
 //     -> queue -> audioconvert -> audioresample -> [leading silence dropped]
 //     -> volume -> output
 //
-// Addresses of other schemes (mms and the like) come in through an appsrc
-// fed by FFmpeg (FfmpegFeed) into the same tail. Everything GStreamer does on
+// Addresses of other schemes (mms and the like), and Windows Media served
+// over plain http, come in through an appsrc fed by FFmpeg (FfmpegFeed) into
+// the same tail. Everything GStreamer does on
 // its threads reaches the owner on the GLib main loop, through the bus.
 #include <gst/gst.h>
 
@@ -56,6 +57,7 @@ private:
     static gboolean onStarveCheck(gpointer self);
 
     bool buildTail();
+    void restartViaFfmpeg();
     GstElement *makeOutput();
     void handlePad(GstPad *pad, GstCaps *caps, bool top);
     bool linkChain(GstPad *pad, std::initializer_list<const char *> factories, bool toTail);
@@ -79,6 +81,7 @@ private:
     std::string m_playlist;
     bool m_tailTaken = false;         // one sound track per stream
     bool m_typefound = false;
+    bool m_viaFfmpeg = false;         // FFmpeg reads this address
     bool m_trimming = true;           // leading digital silence is still being dropped
     guint64 m_trimmedNs = 0;
     gint64 m_firstPts = -1;
