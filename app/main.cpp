@@ -3,7 +3,7 @@
 #include "platform/desktop/Clock.h"
 #include "platform/download/CurlDownloader.h"
 #include "app/Program.h"
-#include "platform/media/LazyMediaPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/desktop/QuietConsole.h"
 #include "mpris/MprisService.h"
@@ -13,7 +13,6 @@
 #include "platform/desktop/SingleInstance.h"
 
 #include <QApplication>
-#include <clocale>
 #include <optional>
 
 int main(int argc, char *argv[])
@@ -49,10 +48,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("lumo"));
     // A tray program: closing the About window or a message box must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-    // The media engine reads numbers in the C locale whatever the user's language.
-    std::setlocale(LC_NUMERIC, "C");
 
-    LazyMediaPlayer player;
+    StreamPlayer player;
     CurlDownloader downloader;
     QtMessageBoxes boxes;
     DesktopAddressOpener opener;

@@ -3,18 +3,17 @@
 //
 //   lumo_bench_play [--lazy] [--settle MS] [--replays N] URL
 //
-// The player is made as the program makes it at start-up (with ao=null: the
-// machine has no sound device), the event loop runs idle for --settle ms
-// (default 300), then img_play_MouseDown is called and the time to the first
-// PlayStateChange(Playing) is taken -- the engine's playback-restart, i.e. the
-// first decoded audio handed to the audio output. --lazy uses the player that
-// loads the libmpv plugin on the first play (from <this program's
-// folder>/plugins), so the first figure then includes loading libmpv.
+// The player is made as the program makes it at start-up (with the engine's
+// null output: the machine may have no sound device), the event loop runs
+// idle for --settle ms (default 300), then img_play_MouseDown is called and
+// the time to the first PlayStateChange(Playing) is taken -- the first decoded
+// sound handed to the output. The engine's process is started by the play
+// (as in the program without a hint); --lazy starts it beforehand with
+// prepare(), as the tray menu's opening does.
 // After the first play it stops and plays again N times (default 2), which
 // shows the cost with the engine already loaded.
 // Prints: first_ms=T replay_ms=T1,T2,...   Exit status 2 on time-out (10 s).
-#include "platform/media/LazyMediaPlayer.h"
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "playback/PlaybackController.h"
 #include "core/PlayerState.h"
 
@@ -50,12 +49,10 @@ int main(int argc, char *argv[])
         return 64;
     }
 
-    const QStringList options{QStringLiteral("ao=null")};
-    std::unique_ptr<MediaPlayer> player;
+    const QStringList options{QStringLiteral("--output"), QStringLiteral("null")};
+    std::unique_ptr<MediaPlayer> player = std::make_unique<StreamPlayer>(options);
     if (lazy)
-        player = std::make_unique<LazyMediaPlayer>(options);
-    else
-        player = std::make_unique<MpvPlayer>(options);
+        player->prepare();
     player->setAutoStart(false);
     player->setVolume(50);
 

@@ -1,5 +1,5 @@
 // lumo_bench_playlist: what a stream address that is a playlist costs the
-// station and the machine, through the program's own libmpv player.
+// station and the machine, through the program's own player.
 //
 //   lumo_bench_playlist [--seconds N]
 //
@@ -15,7 +15,7 @@
 //      (user + system time of this process, in cores) in each window.
 // Prints one line of name=value figures. Exit status 1 when a server did not
 // start, 2 when the station never counted the listener.
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -134,7 +134,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "lumo_bench_playlist: the playlist server did not start\n");
         return 1;
     }
-    MpvPlayer player({QStringLiteral("ao=null")});
+    StreamPlayer player({QStringLiteral("--output"), QStringLiteral("null")});
     player.setAutoStart(false);
 
     // 1. A playlist naming the station: what stays open after a stop.

@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """Process-tree figures for bench/run, read from /proc.
 
-    proctree.py snapshot PID            one JSON line: the tree's pids, Pss and Rss
+    proctree.py snapshot PID            one JSON line: the tree's pids, Pss, Rss and Uss
                                         (KiB, sums of smaps_rollup: Rss counts a
                                         shared library in every process of the tree,
-                                        Pss shares it out), threads, context switches of
+                                        Pss shares it out, Uss is what no other process
+                                        maps: private clean + private dirty), threads,
+                                        context switches of
                                         all threads, utime+stime (clock ticks), time
                                         on a CPU of the threads alive (schedstat, ns),
                                         per-thread context switches
-    proctree.py rate BEFORE AFTER SECS  JSON: wakeups/s, % of one core, Pss, Rss and
-                                        threads at the end, and the threads that
-                                        switched most
+    proctree.py rate BEFORE AFTER SECS [SERVER_BEFORE SERVER_AFTER]
+                                        JSON: wakeups/s, % of one core, Pss, Rss, Uss and
+                                        threads at the end, the threads that switched
+                                        most, and with snapshots of the sound server the
+                                        % of a core of the two together
     proctree.py mappings PID [N]        the N largest Pss by mapped file over the tree
     proctree.py libraries PID           the shared library files mapped in the tree
     proctree.py loaded-since PID FILE [N]
@@ -67,7 +71,7 @@ def read(path):
 
 def snapshot(pid):
     pids = tree(pid)
-    pss = rss = ctxt = ticks = nthreads = cpu_ns = 0
+    pss = rss = uss = ctxt = ticks = nthreads = cpu_ns = 0
     threads = collections.Counter()
     for p in pids:
         rollup = read("/proc/%d/smaps_rollup" % p)
@@ -75,6 +79,7 @@ def snapshot(pid):
         pss += int(m.group(1)) if m else 0
         m = re.search(r"^Rss:\s+(\d+)", rollup, re.M)
         rss += int(m.group(1)) if m else 0
+        uss += sum(int(v) for v in re.findall(r"^Private_(?:Clean|Dirty):\s+(\d+)", rollup, re.M))
         s = read("/proc/%d/stat" % p)
         if s:
             f = s[s.rindex(")") + 2:].split()
@@ -94,21 +99,28 @@ def snapshot(pid):
             ctxt += n
             name = read("/proc/%d/task/%s/comm" % (p, t)).strip()
             threads["%s[%s]/%s" % (pname, p, name)] += n
-    return {"pids": pids, "pss_kib": pss, "rss_kib": rss, "nthreads": nthreads, "ctxt": ctxt, "ticks": ticks,
+    return {"pids": pids, "pss_kib": pss, "rss_kib": rss, "uss_kib": uss, "nthreads": nthreads, "ctxt": ctxt, "ticks": ticks,
             "cpu_ns": cpu_ns, "threads": threads, "hz": os.sysconf("SC_CLK_TCK")}
 
 
-def rate(before, after, secs):
+def rate(before, after, secs, server_before=None, server_after=None):
     b, a = json.loads(before), json.loads(after)
     diff = collections.Counter()
     for k, v in a["threads"].items():
         diff[k] = v - b["threads"].get(k, 0)
     top = [(k, round(v / secs, 2)) for k, v in diff.most_common(4) if v > 0]
+    cpu = 100.0 * (a["cpu_ns"] - b["cpu_ns"]) / 1e9 / secs
+    server_cpu = 0.0
+    if server_before and server_after:
+        sb, sa = json.loads(server_before), json.loads(server_after)
+        server_cpu = 100.0 * (sa["cpu_ns"] - sb["cpu_ns"]) / 1e9 / secs
     return {"wakeups_per_s": (a["ctxt"] - b["ctxt"]) / secs,
-            "cpu_percent": 100.0 * (a["cpu_ns"] - b["cpu_ns"]) / 1e9 / secs,
+            "cpu_percent": cpu,
             "cpu_ticks_percent": 100.0 * (a["ticks"] - b["ticks"]) / a["hz"] / secs,
             "pss_mib": a["pss_kib"] / 1024.0, "rss_mib": a["rss_kib"] / 1024.0,
-            "threads": a["nthreads"], "top_threads": top, "pids": len(a["pids"])}
+            "uss_mib": a.get("uss_kib", 0) / 1024.0,
+            "threads": a["nthreads"], "top_threads": top, "pids": len(a["pids"]),
+            "server_cpu_percent": server_cpu, "cpu_with_server_percent": cpu + server_cpu}
 
 
 def by_mapping(pid, field):
@@ -161,7 +173,7 @@ def main(argv):
     if cmd == "snapshot":
         print(json.dumps(snapshot(int(argv[2]))))
     elif cmd == "rate":
-        print(json.dumps(rate(argv[2], argv[3], float(argv[4]))))
+        print(json.dumps(rate(argv[2], argv[3], float(argv[4]), *(argv[5:7] if len(argv) > 6 else []))))
     elif cmd == "mappings":
         for k, v in mappings(int(argv[2]), int(argv[3]) if len(argv) > 3 else 8):
             print("%8.1f MiB  %s" % (v, k))

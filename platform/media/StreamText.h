@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-// UTF-8 when the bytes are valid UTF-8, else GB18030 (a superset of GBK).
+// UTF-8 when the bytes are valid UTF-8 (or would be but for a last character
+// cut short, which is left out), else GB18030 (a superset of GBK).
 // Bytes neither can read become U+FFFD, never Latin-1 look-alikes.
 QString decodeStreamText(const QByteArray &bytes);

@@ -20,7 +20,7 @@
 #include "playback/fmenu.h"
 #include "schedule/msgForm.h"
 
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QApplication>
@@ -278,7 +278,7 @@ void TstHostileAddresses::playlistsNameNoLocalFile()
     server.setReply(path, reply);
 
     {
-        MpvPlayer player({QStringLiteral("ao=null")});
+        StreamPlayer player({QStringLiteral("--output"), QStringLiteral("null")});
         QSignalSpy changes(&player, &MediaPlayer::PlayStateChange);
         QSignalSpy failed(&player, &MediaPlayer::PlaybackFailed);
         player.setAutoStart(false);

@@ -14,11 +14,16 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using testsupport::PlayerProcess;
 using testsupport::XvfbDesktop;
@@ -27,10 +32,13 @@ namespace {
 const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
 const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
-// Lines of the station's access log for MOUNT: one per listener that left.
-int listenersGone(const IcecastStation &station, const char *mount)
+const QString EngineProgram = QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer-engine");
+
+// The watched file was opened since the last look.
+bool opened(int watch)
 {
-    return int(testsupport::fileBytes(station.accessLogPath()).count(QByteArray("GET ") + mount));
+    char events[4096];
+    return read(watch, events, sizeof events) > 0;
 }
 } // namespace
 
@@ -74,6 +82,10 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
     QFile alsa(sound.filePath("alsa.conf"));
     QVERIFY(alsa.open(QIODevice::WriteOnly));
     alsa.close();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    // The sound libraries read this file as they look for an output.
+    QVERIFY(inotify_add_watch(watch, alsa.fileName().toLocal8Bit().constData(), IN_OPEN) >= 0);
     PlayerProcess player({.base = desktop.environment(),
                           .settingsHost = settings.host(),
                           .busAddress = bus.address(),
@@ -84,20 +96,23 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
                               env.insert("PIPEWIRE_REMOTE", sound.filePath("no-pipewire"));
                               env.insert("ALSA_CONFIG_PATH", alsa.fileName());
                               env.insert("JACK_NO_START_SERVER", "1");
-                              env.remove("LUMO_MPV_OPTIONS");
                               if (debug)
                                   env.insert("LUMO_DEBUG", "1");
                           }});
     QVERIFY(player.start());
     QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(MprisName), 20000);
 
-    // Play: the stream opens, no sound output does, and the player lets the
-    // station go again.
     const QDBusMessage play = QDBusMessage::createMethodCall(MprisName, MprisPath,
                                                              "org.mpris.MediaPlayer2.Player", "Play");
     QCOMPARE(watcher.call(play).type(), QDBusMessage::ReplyMessage);
-    QTRY_VERIFY_WITH_TIMEOUT(listenersGone(station, IcecastStation::NetMount) >= 1, 20000);
+    // Play: the sound engine starts, finds no output it could open (ALSA
+    // reads its configuration), and the request ends with it; the station is
+    // not held.
+    bool seen = false; // a look reads the events, so what it saw is kept
+    QTRY_VERIFY_WITH_TIMEOUT(seen = seen || opened(watch), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!testsupport::childRuns(player.pid(), EngineProgram), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 0, 5000);
+    close(watch);
 
     const QDBusMessage quit = QDBusMessage::createMethodCall(MprisName, MprisPath, "org.mpris.MediaPlayer2", "Quit");
     watcher.asyncCall(quit);
@@ -106,7 +121,7 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
     const QByteArray said = player.console();
     if (debug) {
         // What a normal run keeps quiet is there to be asked for.
-        QVERIFY2(said.contains("ALSA lib") || said.contains("lumo.mpv"), said.left(2000).constData());
+        QVERIFY2(said.contains("ALSA lib") || said.contains("lumo"), said.left(2000).constData());
     } else {
         QCOMPARE(said, QByteArray());
     }

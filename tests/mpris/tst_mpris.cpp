@@ -11,7 +11,7 @@
 #include "tests/support/IcecastStation.h"
 #include "mpris/MprisLogic.h"
 #include "mpris/MprisService.h"
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "playback/fmenu.h"
 #include "tests/playback/PlaybackRig.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -107,7 +107,7 @@ struct NoWindow final : FmenuHost {
 };
 
 struct Rig : FmenuHost {
-    MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
+    StreamPlayer player{QStringList{QStringLiteral("--output"), QStringLiteral("null")}};
     PlaybackRig playback{player};
     QWidget knobArea;
     QWidget *voldot = new QWidget(&knobArea);

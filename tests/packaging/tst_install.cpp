@@ -28,12 +28,6 @@ using testsupport::PlayerProcess;
 namespace {
 const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
 
-bool mapped(qint64 pid, const QString &file)
-{
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(file.toUtf8());
-}
-
 struct Run {
     int exitCode = -1;
     QByteArray output; // standard output and error together
@@ -85,7 +79,8 @@ private slots:
         QTest::newRow("program") << "lib/lumoplayer/lumoplayer";
         QTest::newRow("pictures") << "share/lumoplayer/res/form1_back.png";
         QTest::newRow("cursor") << "share/lumoplayer/res/hand.cur";
-        QTest::newRow("media plugin") << "lib/lumoplayer/plugins/liblumo_mpvplugin.so";
+        QTest::newRow("sound engine") << "lib/lumoplayer/lumoplayer-engine";
+        QTest::newRow("sound engine's FFmpeg module") << "lib/lumoplayer/plugins/liblumo_ffmpegfeed.so";
         QTest::newRow("guide page helper") << "lib/lumoplayer/lumoplayer-page";
         QTest::newRow("menu entry") << "share/applications/org.lumo.Player.desktop";
         QTest::newRow("AppStream") << "share/metainfo/org.lumo.Player.metainfo.xml";
@@ -180,7 +175,8 @@ private slots:
         QTest::newRow("player") << "lib/lumoplayer/lumoplayer" << true << true;
         QTest::newRow("download helper") << "lib/lumoplayer/lumoplayer-fetch" << true << false;
         QTest::newRow("guide page helper") << "lib/lumoplayer/lumoplayer-page" << true << true;
-        QTest::newRow("media plugin") << "lib/lumoplayer/plugins/liblumo_mpvplugin.so" << false << false;
+        QTest::newRow("sound engine") << "lib/lumoplayer/lumoplayer-engine" << true << false;
+        QTest::newRow("sound engine's FFmpeg module") << "lib/lumoplayer/plugins/liblumo_ffmpegfeed.so" << false << false;
         QTest::newRow("guide page plugin") << "lib/lumoplayer/plugins/liblumo_webpane.so" << false << false;
     }
     void binariesAreStrippedAndHardened()
@@ -231,12 +227,12 @@ private slots:
         QVERIFY(player.start());
         QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(MprisName), 30000);
 
-        // A play request loads the media plugin from the installed folder.
-        const QString plugin = QFileInfo(prefix.filePath("lib/lumoplayer/plugins/liblumo_mpvplugin.so")).canonicalFilePath();
-        QVERIFY(!mapped(player.pid(), plugin));
+        // A play request starts the sound engine from the installed folder.
+        const QString engine = QFileInfo(prefix.filePath("lib/lumoplayer/lumoplayer-engine")).canonicalFilePath();
+        QVERIFY(!testsupport::childRuns(player.pid(), engine));
         watcher.asyncCall(QDBusMessage::createMethodCall(MprisName, "/org/mpris/MediaPlayer2",
                                                          "org.mpris.MediaPlayer2.Player", "Play"));
-        QTRY_VERIFY_WITH_TIMEOUT(mapped(player.pid(), plugin), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::childRuns(player.pid(), engine), 20000);
 
         watcher.asyncCall(QDBusMessage::createMethodCall(MprisName, "/org/mpris/MediaPlayer2",
                                                          "org.mpris.MediaPlayer2", "Quit"));

@@ -3,7 +3,7 @@
 // the settings before playing, channel switching moving the listener from one
 // mount to the other, and streams that fail in the ways real ones do, stream
 // addresses that are playlists among them. (A station restart under a playing
-// listener and GBK titles: tst_mpvplayer.)
+// listener and GBK titles: tst_streamplayer.)
 #include <QtTest>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,7 +12,7 @@
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "playback/fmenu.h"
 #include "tests/playback/PlaybackRig.h"
 
@@ -81,7 +81,7 @@ void TstPlaybackStation::servePlaylist(const QByteArray &path, const QByteArray 
 
 void TstPlaybackStation::playAndStopRequests()
 {
-    MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
+    StreamPlayer A1{QStringList{QStringLiteral("--output"), QStringLiteral("null")}};
     PlaybackRig rig(A1);
     PlaybackWindow &w = rig.window;
     StationSettings &state = rig.station;
@@ -140,7 +140,7 @@ void TstPlaybackStation::playAndStopRequests()
 
 void TstPlaybackStation::settingsFetchedBeforePlaying()
 {
-    MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
+    StreamPlayer A1{QStringList{QStringLiteral("--output"), QStringLiteral("null")}};
     PlaybackRig rig(A1);
     PlaybackWindow &w = rig.window;
     StationSettings &state = rig.station;
@@ -170,7 +170,7 @@ void TstPlaybackStation::settingsFetchedBeforePlaying()
 
 void TstPlaybackStation::channelSwitchMovesTheListener()
 {
-    MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
+    StreamPlayer A1{QStringList{QStringLiteral("--output"), QStringLiteral("null")}};
     PlaybackRig rig(A1);
     PlaybackWindow &w = rig.window;
     StationSettings &state = rig.station;
@@ -287,7 +287,7 @@ void TstPlaybackStation::streamFaults()
         address = playlists.url(fault);
     }
 
-    MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
+    StreamPlayer A1{QStringList{QStringLiteral("--output"), QStringLiteral("null")}};
     PlaybackRig rig(A1);
     PlaybackWindow &w = rig.window;
     StationSettings &state = rig.station;

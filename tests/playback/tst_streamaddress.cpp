@@ -1,14 +1,15 @@
 // A stream address from the server that names one of the player's own open
-// files, against the real media player: libmpv reads an fdclose:// address
-// and closes that descriptor (with the display connection's number, the
-// window never answered again). The play request must hand it nothing.
+// files, against the real media player: a media library that understands
+// fdclose:// addresses reads such a one and closes that descriptor (with the
+// display connection's number, the window never answered again). The play
+// request must hand it nothing.
 #include <QtTest>
 #include <clocale>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "tests/support/IcecastStation.h"
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "tests/playback/PlaybackRig.h"
 
 class TstStreamAddress : public QObject {
@@ -38,7 +39,7 @@ void TstStreamAddress::localAddressesNeverReachThePlayer()
     QCOMPARE(write(ends[1], "ID3", 3), ssize_t(3));
     close(ends[1]);
 
-    MpvPlayer A1{QStringList{QStringLiteral("ao=null")}};
+    StreamPlayer A1{QStringList{QStringLiteral("--output"), QStringLiteral("null")}};
     PlaybackRig rig(A1);
     PlaybackController &c = rig.controller;
     const QString &label6 = rig.window.label6;

@@ -6,7 +6,7 @@
 // 10:30. Header only: the tests that use it link the program's libraries.
 #include "app/Program.h"
 #include "platform/download/CurlDownloader.h"
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingOpener.h"
 #include "tests/support/ScriptedMessageBoxes.h"
@@ -16,7 +16,7 @@
 
 template <typename Boxes = ScriptedMessageBoxes>
 struct Form1Rig {
-    MpvPlayer player{QStringList{QStringLiteral("ao=null")}};
+    StreamPlayer player{QStringList{QStringLiteral("--output"), QStringLiteral("null")}};
     CurlDownloader downloader;
     Boxes boxes;
     RecordingOpener opener;

@@ -29,7 +29,9 @@ PlayerProcess::PlayerProcess(Setup setup)
     else
         env_.insert(QStringLiteral("LUMO_TEST_SETTINGS_HOST"), setup.settingsHost);
     if (setup.nullAudio)
-        env_.insert(QStringLiteral("LUMO_MPV_OPTIONS"), QStringLiteral("ao=null"));
+        env_.insert(QStringLiteral("LUMO_AUDIO_OUTPUT"), QStringLiteral("null"));
+    else
+        env_.remove(QStringLiteral("LUMO_AUDIO_OUTPUT"));
     // A normal run: the console quiet, as a user's.
     env_.remove(QStringLiteral("LUMO_DEBUG"));
     if (user_ >= 0) {

@@ -31,7 +31,7 @@ public:
         QString busAddress = {};
         // A program of the build's bin/ folder, or a path.
         QString program = QStringLiteral("lumoplayer_e2e");
-        // libmpv's null output: this machine may have no sound device.
+        // The sound engine's null output: this machine may have no sound device.
         bool nullAudio = true;
         // Its console goes to the test's (for a person to read) instead of
         // being kept for the test to check.

@@ -1,6 +1,8 @@
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 
 namespace testsupport {
@@ -32,6 +34,23 @@ QProcessEnvironment playerEnvironment(QProcessEnvironment base, const QString &h
     base.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     base.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     return base;
+}
+
+bool childRuns(qint64 pid, const QString &file)
+{
+    const QString program = QFileInfo(file).canonicalFilePath();
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &process : processes) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == pid
+            && QFileInfo(QStringLiteral("/proc/%1/exe").arg(process)).canonicalFilePath() == program)
+            return true;
+    }
+    return false;
 }
 
 } // namespace testsupport

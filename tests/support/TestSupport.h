@@ -16,4 +16,6 @@ QByteArray fileBytes(const QString &path);
 // and data folders under home (its settings copy lands there), and the web
 // engine's sandbox off, since tests run as root.
 QProcessEnvironment playerEnvironment(QProcessEnvironment base, const QString &home);
+// A child of process `pid` runs the program `file` now.
+bool childRuns(qint64 pid, const QString &file);
 }

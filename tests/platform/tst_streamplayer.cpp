@@ -1,4 +1,4 @@
-// The libmpv player against a real icecast2 station on loopback: the states a
+// The stream player against a real icecast2 station on loopback: the states a
 // listener sees, the stream's Chinese titles, the sound that reaches the
 // output, streams that are not there (tried again, ever more slowly, while the
 // request stands), playlist addresses, a station that restarts under a playing
@@ -6,11 +6,12 @@
 // nothing but silence, and a machine with no sound output at all.
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "platform/media/mpv/MpvPlayer.h"
+#include "platform/media/StreamPlayer.h"
 #include "platform/media/StreamText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,9 +41,14 @@ QString mount(const char *name)
     return QString::fromLatin1(name);
 }
 
-std::unique_ptr<MpvPlayer> silentPlayer()
+QStringList output(const QString &where)
 {
-    return std::make_unique<MpvPlayer>(QStringList{QStringLiteral("ao=null")});
+    return {QStringLiteral("--output"), where};
+}
+
+std::unique_ptr<StreamPlayer> silentPlayer()
+{
+    return std::make_unique<StreamPlayer>(output(QStringLiteral("null")));
 }
 
 QList<int> statesOf(const QSignalSpy &changes)
@@ -68,6 +74,7 @@ struct Served {
     QByteArray type;
     QByteArray body;
     int status = 200;
+    QByteArray location = {}; // a redirect's target
 };
 using Playlists = QMap<QByteArray, Served>;
 
@@ -81,6 +88,8 @@ void servePlaylists(LoopbackHttpServer &server, const Playlists &playlists, cons
             .replace("REFUSED", refused);
         LoopbackHttpServer::Reply reply = playlistReply(it.value().type, body);
         reply.status = it.value().status;
+        if (!it.value().location.isEmpty())
+            reply.extraHeaders += "Location: " + it.value().location + "\r\n";
         server.setReply(it.key(), reply);
     }
 }
@@ -90,7 +99,7 @@ void servePlaylists(LoopbackHttpServer &server, const Playlists &playlists, cons
 auto withoutSoundOutput(const QString &emptyFolder)
 {
     const QList<QByteArray> names{"PULSE_SERVER", "PIPEWIRE_REMOTE", "XDG_RUNTIME_DIR", "ALSA_CONFIG_PATH",
-                                  "JACK_NO_START_SERVER", "LUMO_MPV_OPTIONS"};
+                                  "JACK_NO_START_SERVER", "LUMO_AUDIO_OUTPUT"};
     QList<std::optional<QByteArray>> saved;
     for (const QByteArray &name : names)
         saved.append(qEnvironmentVariableIsSet(name.constData()) ? std::optional(qgetenv(name.constData())) : std::nullopt);
@@ -102,7 +111,7 @@ auto withoutSoundOutput(const QString &emptyFolder)
     qputenv("XDG_RUNTIME_DIR", folder);
     qputenv("ALSA_CONFIG_PATH", folder + "/alsa.conf");
     qputenv("JACK_NO_START_SERVER", "1");
-    qunsetenv("LUMO_MPV_OPTIONS");
+    qunsetenv("LUMO_AUDIO_OUTPUT");
     return qScopeGuard([names, saved] {
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (saved[i])
@@ -113,7 +122,7 @@ auto withoutSoundOutput(const QString &emptyFolder)
     });
 }
 
-// The mono 16-bit samples of a WAV file written by mpv's pcm output.
+// The mono 16-bit samples of a WAV file written by the engine's file output.
 QList<qint16> readWavSamples(const QString &path, int *rate)
 {
     QFile file(path);
@@ -153,14 +162,32 @@ QByteArray silentWavStream(int seconds)
     return wav;
 }
 
+// Makes a file of a 440 Hz tone (1/8 of full scale) with ffmpeg: `args` name
+// the codec and container, `seconds` its length.
+bool makeTone(const QString &path, double seconds, const QStringList &args)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
+                                                      "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t",
+                                                      QString::number(seconds), "-ac", "1"}
+                                               + args + QStringList{path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        qWarning("ffmpeg: %s", ffmpeg.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Served)
 
-class TstMpvPlayer : public QObject {
+class TstStreamPlayer : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void playsAndStopsLiveStream();
     void readsChineseTitles_data();
     void readsChineseTitles();
@@ -169,6 +196,9 @@ private slots:
     void playlistAddressPlays_data();
     void playlistAddressPlays();
     void backOffGrowsToItsCap();
+    void flappingStationIsAskedByTheSchedule();
+    void stalledOpeningEndsInTheBackOff_data();
+    void stalledOpeningEndsInTheBackOff();
     void soundReachesOutput_data();
     void soundReachesOutput();
     void comesBackAfterStationRestart_data();
@@ -180,22 +210,69 @@ private slots:
     void decodesStreamText();
 
 private:
+    QString source(const QString &name) const;
+
     std::unique_ptr<IcecastStation> m_station;
+    QTemporaryDir m_media;      // sound files made by ffmpeg for this run
+    LoopbackHttpServer m_files; // serves them
+    QProcess m_mmsh;            // an mms-over-HTTP server of the tests' own
+    quint16 m_mmshPort = 0;
 };
 
-void TstMpvPlayer::initTestCase()
+void TstStreamPlayer::initTestCase()
 {
     m_station = std::make_unique<IcecastStation>();
     QVERIFY2(m_station->ok(), qPrintable(m_station->errorString()));
     QVERIFY(m_station->setTitle(mount(IcecastStation::FmMount), kFmTitle));
     // Sent in UTF-8, delivered by the GBK mount as GBK bytes.
     QVERIFY(m_station->setTitle(mount(IcecastStation::GbkMount), kGbkTitle));
+
+    // The other formats stations send, served from files made here.
+    QVERIFY(m_media.isValid());
+    const auto media = [this](const char *name) { return m_media.filePath(QString::fromLatin1(name)); };
+    QVERIFY(makeTone(media("tone.aac"), 6, {"-c:a", "aac", "-b:a", "64k", "-f", "adts"}));
+    QVERIFY(makeTone(media("tone.opus"), 6, {"-c:a", "libopus", "-b:a", "64k", "-f", "ogg"}));
+    QVERIFY(makeTone(media("tone.ogg"), 6, {"-c:a", "libvorbis", "-q:a", "3", "-f", "ogg"}));
+    QVERIFY(makeTone(media("tone.asf"), 12, {"-c:a", "wmav2", "-b:a", "64k"}));
+    QVERIFY(makeTone(media("hls.m3u8"), 6, {"-c:a", "aac", "-b:a", "64k", "-f", "hls", "-hls_time", "2",
+                                            "-hls_list_size", "0", "-hls_segment_filename", media("hls%d.ts")}));
+    // A quarter second as a station sends it: frames, no tags.
+    QVERIFY(makeTone(media("burst.mp3"), 0.25, {"-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "0",
+                                                "-write_xing", "0", "-f", "mp3"}));
+    m_files.serveFolder(m_media.path());
+    QVERIFY2(m_files.start(), qPrintable(m_files.errorString()));
+
+    // mms: Windows Media over HTTP, from the tests' own little server.
+    m_mmshPort = testsupport::freeLoopbackPort();
+    m_mmsh.start(QStringLiteral("python3"), {testsupport::sourcePath(QStringLiteral("tests/support/mmsh_server.py")),
+                                             QString::number(m_mmshPort), media("tone.asf")});
+    QVERIFY(m_mmsh.waitForReadyRead(10000));
+    QVERIFY2(m_mmsh.readLine().startsWith("ready"), "the mmsh server did not start (port taken?)");
 }
 
-void TstMpvPlayer::playsAndStopsLiveStream()
+void TstStreamPlayer::cleanupTestCase()
+{
+    m_mmsh.closeWriteChannel(); // it ends with its input
+    if (!m_mmsh.waitForFinished(5000))
+        m_mmsh.kill();
+    m_mmsh.waitForFinished(2000);
+    m_files.stop();
+}
+
+// A sound source of the table below: "mount:/fm.mp3" on the station, "file:NAME"
+// served over HTTP, "mmsh:" or "mms:" for the mms server.
+QString TstStreamPlayer::source(const QString &name) const
+{
+    if (name.startsWith(QLatin1String("mount:")))
+        return m_station->url(name.mid(6));
+    if (name.startsWith(QLatin1String("file:")))
+        return m_files.url(QLatin1Char('/') + name.mid(5));
+    return QStringLiteral("%1//127.0.0.1:%2/live").arg(name).arg(m_mmshPort);
+}
+
+void TstStreamPlayer::playsAndStopsLiveStream()
 {
     auto player = silentPlayer();
-    QVERIFY(player->isValid());
     QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
     QSignalSpy titles(player.get(), &MediaPlayer::TitleChange);
     QCOMPARE(player->playState(), PlayState::Undefined);
@@ -244,7 +321,7 @@ void TstMpvPlayer::playsAndStopsLiveStream()
     QVERIFY(!player->getItemInfo(QStringLiteral("Title")).has_value());
 }
 
-void TstMpvPlayer::readsChineseTitles_data()
+void TstStreamPlayer::readsChineseTitles_data()
 {
     QTest::addColumn<QString>("mountName");
     QTest::addColumn<QString>("title");
@@ -252,7 +329,7 @@ void TstMpvPlayer::readsChineseTitles_data()
     QTest::newRow("gbk mount") << mount(IcecastStation::GbkMount) << kGbkTitle;
 }
 
-void TstMpvPlayer::readsChineseTitles()
+void TstStreamPlayer::readsChineseTitles()
 {
     QFETCH(QString, mountName);
     QFETCH(QString, title);
@@ -267,7 +344,7 @@ void TstMpvPlayer::readsChineseTitles()
     QCOMPARE(titles.last().at(0).toString(), title);
 }
 
-void TstMpvPlayer::unreachableStreamIsTriedAgain_data()
+void TstStreamPlayer::unreachableStreamIsTriedAgain_data()
 {
     // The address (a path of the playlist server, or a whole address), the
     // playlists, and whether each attempt goes through the playlist server.
@@ -278,6 +355,13 @@ void TstMpvPlayer::unreachableStreamIsTriedAgain_data()
     QTest::newRow("503") << "/busy.mp3" << Playlists{{"/busy.mp3", {"text/html", "busy", 503}}};
     QTest::newRow("refused port")
         << QStringLiteral("http://127.0.0.1:%1/fm.mp3").arg(testsupport::freeLoopbackPort()) << Playlists{};
+    QTest::newRow("answers and drops at once") << "/drop.mp3" << Playlists{{"/drop.mp3", {"audio/mpeg", "", 200}}};
+    // Only network addresses are opened, also where a server redirects.
+    QTest::newRow("redirect to a local file")
+        << "/local.mp3" << Playlists{{"/local.mp3", {"text/html", "", 302, "file:///usr/share/sounds/alsa/Noise.wav"}}};
+    QTest::newRow("redirect to a descriptor") << "/fd.mp3" << Playlists{{"/fd.mp3", {"text/html", "", 302, "fd://0"}}};
+    QTest::newRow("redirect to data") << "/data.mp3"
+                                      << Playlists{{"/data.mp3", {"text/html", "", 302, "data:audio/mpeg;base64,//uQZAAAAAAA"}}};
     QTest::newRow("not an address") << "http://" << Playlists{};
     QTest::newRow("playlist naming itself") << "/self.m3u" << Playlists{{"/self.m3u", {m3u, "#EXTM3U\nSERVER/self.m3u\n"}}};
     QTest::newRow("empty playlist") << "/empty.m3u" << Playlists{{"/empty.m3u", {m3u, "#EXTM3U\n"}}};
@@ -302,7 +386,7 @@ void TstMpvPlayer::unreachableStreamIsTriedAgain_data()
 // A stream that cannot be opened while the play request stands is reached for
 // again: connecting and waiting in turn, never idle, each wait longer than the
 // one before, a bounded number of requests each time; a stop ends it all.
-void TstMpvPlayer::unreachableStreamIsTriedAgain()
+void TstStreamPlayer::unreachableStreamIsTriedAgain()
 {
     QFETCH(QString, address);
     QFETCH(Playlists, playlists);
@@ -340,7 +424,10 @@ void TstMpvPlayer::unreachableStreamIsTriedAgain()
         QVERIFY2(server.requests().size() <= made * 10,
                  qPrintable(QStringLiteral("%1 requests in %2 attempts").arg(server.requests().size()).arg(made)));
         QVERIFY2(times.size() >= 3, qPrintable(QStringLiteral("%1 requests").arg(times.size())));
-        QVERIFY2(times.size() <= made, qPrintable(QStringLiteral("%1 requests of the address in %2 attempts").arg(times.size()).arg(made)));
+        // One connection per attempt: the address is asked once in each (the
+        // last attempt may still be on its way).
+        QVERIFY2(times.size() <= made && times.size() >= made - 1,
+                 qPrintable(QStringLiteral("%1 requests of the address in %2 attempts").arg(times.size()).arg(made)));
         QVERIFY2(times[1] - times[0] >= 450 && times[2] - times[1] >= 950,
                  qPrintable(QStringLiteral("attempts at %1, %2, %3 ms").arg(times[0]).arg(times[1]).arg(times[2])));
     }
@@ -354,7 +441,7 @@ void TstMpvPlayer::unreachableStreamIsTriedAgain()
     QCOMPARE(server.openConnections(), 0);
 }
 
-void TstMpvPlayer::playlistAddressPlays_data()
+void TstStreamPlayer::playlistAddressPlays_data()
 {
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<Playlists>("playlists");
@@ -380,7 +467,7 @@ void TstMpvPlayer::playlistAddressPlays_data()
 // A playlist address plays its first playable entry as the channel's stream:
 // the same states, title and time as the stream's own address, and a stop
 // ends every connection the player opened.
-void TstMpvPlayer::playlistAddressPlays()
+void TstStreamPlayer::playlistAddressPlays()
 {
     QFETCH(QByteArray, path);
     QFETCH(Playlists, playlists);
@@ -421,32 +508,119 @@ void TstMpvPlayer::playlistAddressPlays()
     QCOMPARE(m_station->listeners(mount(IcecastStation::FmMount)), 0);
 }
 
-void TstMpvPlayer::backOffGrowsToItsCap()
+void TstStreamPlayer::backOffGrowsToItsCap()
 {
     // Seconds before attempt n+1 after n attempts that failed: doubling from
     // half a second, then at most one attempt every 30 s for a dead address.
     const QList<int> expected{500, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000};
     for (int failures = 0; failures < expected.size(); ++failures)
-        QCOMPARE(MpvPlayer::retryDelayMs(failures), expected[failures]);
-    QCOMPARE(MpvPlayer::retryDelayMs(1000), 30000);
+        QCOMPARE(StreamPlayer::retryDelayMs(failures), expected[failures]);
+    QCOMPARE(StreamPlayer::retryDelayMs(1000), 30000);
 }
 
-void TstMpvPlayer::soundReachesOutput_data()
+// A station that sends a quarter second of sound and drops the listener, over
+// and over (overloaded, or a broken relay): its sound does not make the
+// player count from the start again, so each new request comes no sooner
+// than the back-off's schedule says, and nothing comes after a stop.
+void TstStreamPlayer::flappingStationIsAskedByTheSchedule()
 {
-    QTest::addColumn<QString>("mountName");
+    QFile burst(m_media.filePath(QStringLiteral("burst.mp3")));
+    QVERIFY(burst.open(QIODevice::ReadOnly));
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::of(200, burst.readAll());
+    reply.withLength = false; // the close ends the body, as a station's drop does
+    reply.extraHeaders = "Content-Type: audio/mpeg\r\n";
+    server.setReply("/flap.mp3", reply);
+
+    auto player = silentPlayer();
+    QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
+    player->setAutoStart(false);
+    player->setUrl(server.url(QStringLiteral("/flap.mp3")));
+    player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/flap.mp3") >= 5, 30000);
+    QVERIFY2(statesOf(changes).contains(int(PlayState::Playing)), qPrintable(statesText(statesOf(changes))));
+    const QList<qint64> times = server.requestTimes("/flap.mp3");
+    for (int i = 1; i < times.size(); ++i) {
+        QVERIFY2(times[i] - times[i - 1] >= StreamPlayer::retryDelayMs(i - 1) - 50,
+                 qPrintable(QStringLiteral("request %1 came %2 ms after the one before").arg(i).arg(times[i] - times[i - 1])));
+    }
+    player->stop();
+    const int requests = server.requestCount("/flap.mp3");
+    QTest::qWait(2000); // longer than the last wait: nothing more comes
+    QCOMPARE(server.requestCount("/flap.mp3"), requests);
+}
+
+void TstStreamPlayer::stalledOpeningEndsInTheBackOff_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("delayMs");
+    using M = LoopbackHttpServer::Reply::Mode;
+    QTest::newRow("opening never completes") << int(M::NeverAnswer) << 0 << 0;
+    QTest::newRow("trickles a byte a second") << int(M::Slow) << 1 << 1000;
+}
+
+// A station whose answer never completes (it accepted and says nothing, or it
+// trickles a byte a second) is given up within the opening's deadline, like
+// one that refuses: the player waits, asks again, and plays once the station
+// has recovered, with nobody pressing anything.
+void TstStreamPlayer::stalledOpeningEndsInTheBackOff()
+{
+    QFETCH(int, mode);
+    QFETCH(int, chunk);
+    QFETCH(int, delayMs);
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::of(200, QByteArray(4096, '\xff'));
+    reply.mode = LoopbackHttpServer::Reply::Mode(mode);
+    reply.chunk = chunk;
+    reply.delayMs = delayMs;
+    reply.extraHeaders = "Content-Type: audio/mpeg\r\n";
+    server.setReply("/stall.mp3", reply);
+
+    auto player = silentPlayer();
+    player->setAutoStart(false);
+    player->setUrl(server.url(QStringLiteral("/stall.mp3")));
+    player->play();
+    QCOMPARE(player->playState(), PlayState::Transitioning);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Waiting, StreamPlayer::OpenDeadlineMs + 5000);
+    QCOMPARE(server.requestCount("/stall.mp3"), 1);
+
+    // The station recovers: the same address leads to its stream again.
+    LoopbackHttpServer::Reply back = LoopbackHttpServer::Reply::of(302, QByteArray());
+    back.extraHeaders = "Location: " + m_station->url(mount(IcecastStation::FmMount)).toUtf8() + "\r\n";
+    server.setReply("/stall.mp3", back);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::FmMount)), 1, 5000);
+    player->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::FmMount)), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
+}
+
+void TstStreamPlayer::soundReachesOutput_data()
+{
+    QTest::addColumn<QString>("sourceName");
     QTest::addColumn<int>("hz");
     QTest::addColumn<int>("volume");
     QTest::addColumn<int>("minPeak");
     QTest::addColumn<int>("maxPeak");
-    // The tone's peak is 1/8 of full scale; mpv's volume scale is cubic.
-    QTest::newRow("fm, full volume") << mount(IcecastStation::FmMount) << IcecastStation::FmHz << 100 << 3000 << 5000;
-    QTest::newRow("net, full volume") << mount(IcecastStation::NetMount) << IcecastStation::NetHz << 100 << 3000 << 5000;
-    QTest::newRow("net, volume 50") << mount(IcecastStation::NetMount) << IcecastStation::NetHz << 50 << 380 << 650;
+    // The tone's peak is 1/8 of full scale; the volume scale is cubic (50 is about -18 dB).
+    QTest::newRow("fm, full volume") << "mount:/fm.mp3" << IcecastStation::FmHz << 100 << 3000 << 5000;
+    QTest::newRow("net, full volume") << "mount:/net.mp3" << IcecastStation::NetHz << 100 << 3000 << 5000;
+    QTest::newRow("net, volume 50") << "mount:/net.mp3" << IcecastStation::NetHz << 50 << 380 << 650;
+    QTest::newRow("aac (adts)") << "file:tone.aac" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("opus (ogg)") << "file:tone.opus" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("vorbis (ogg)") << "file:tone.ogg" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("hls, aac in mpeg-ts") << "file:hls.m3u8" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("mmsh, wma in asf") << "mmsh:" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("wma in asf over http") << "file:tone.asf" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("mms, as mmsh") << "mms:" << 440 << 50 << 380 << 650;
 }
 
-void TstMpvPlayer::soundReachesOutput()
+void TstStreamPlayer::soundReachesOutput()
 {
-    QFETCH(QString, mountName);
+    QFETCH(QString, sourceName);
     QFETCH(int, hz);
     QFETCH(int, volume);
     QFETCH(int, minPeak);
@@ -454,15 +628,16 @@ void TstMpvPlayer::soundReachesOutput()
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("out.wav"));
     {
-        MpvPlayer player({QStringLiteral("ao=pcm"), QStringLiteral("ao-pcm-file=") + wav,
-                          QStringLiteral("audio-format=s16"), QStringLiteral("audio-channels=mono")});
+        StreamPlayer player(output(QStringLiteral("wav:") + wav));
         player.setAutoStart(false);
         player.setVolume(volume);
-        player.setUrl(m_station->url(mountName));
+        player.setUrl(source(sourceName));
         player.play();
         QTRY_VERIFY_WITH_TIMEOUT(player.currentPosition() > 2.0, 10000);
         player.stop();
-    } // the WAV header is complete once the player is gone
+        // The file is whole once the engine has left.
+        QTRY_VERIFY_WITH_TIMEOUT(!player.engineRunning(), 5000);
+    }
 
     int rate = 0;
     const QList<qint16> samples = readWavSamples(wav, &rate);
@@ -487,7 +662,7 @@ void TstMpvPlayer::soundReachesOutput()
     QVERIFY2(leadingZeros < rate / 1000, qPrintable(QStringLiteral("%1 samples of silence first").arg(leadingZeros)));
 }
 
-void TstMpvPlayer::comesBackAfterStationRestart_data()
+void TstStreamPlayer::comesBackAfterStationRestart_data()
 {
     QTest::addColumn<int>("secondsDown");
     QTest::addColumn<bool>("throughPlaylist");
@@ -496,7 +671,7 @@ void TstMpvPlayer::comesBackAfterStationRestart_data()
     QTest::newRow("playlist address, server down 4 s") << 4 << true;
 }
 
-void TstMpvPlayer::comesBackAfterStationRestart()
+void TstStreamPlayer::comesBackAfterStationRestart()
 {
     QFETCH(int, secondsDown);
     QFETCH(bool, throughPlaylist);
@@ -533,7 +708,7 @@ void TstMpvPlayer::comesBackAfterStationRestart()
     QVERIFY(m_station->setTitle(mount(IcecastStation::GbkMount), kGbkTitle));
 }
 
-void TstMpvPlayer::playsStationOfSilence()
+void TstStreamPlayer::playsStationOfSilence()
 {
     // Dead air: a station that sends nothing but digital silence, in real time.
     LoopbackHttpServer server;
@@ -567,7 +742,7 @@ void TstMpvPlayer::playsStationOfSilence()
 // Play pressed while the station is off the air: the request stands, the
 // player keeps reaching for the stream, and the sound comes once the station
 // is back, with nobody pressing anything.
-void TstMpvPlayer::playsWhenStationReturns()
+void TstStreamPlayer::playsWhenStationReturns()
 {
     auto player = silentPlayer();
     QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
@@ -597,13 +772,12 @@ void TstMpvPlayer::playsWhenStationReturns()
 // No sound server and no sound device: the stream opens, no output does.
 // Asking again would not mend that, so the request ends with PlaybackFailed,
 // Ready, and no further connection to the station.
-void TstMpvPlayer::noSoundOutputEndsTheRequest()
+void TstStreamPlayer::noSoundOutputEndsTheRequest()
 {
     QTemporaryDir empty;
     QVERIFY(empty.isValid());
     const auto restore = withoutSoundOutput(empty.path());
-    MpvPlayer player; // the sound outputs libmpv finds on the machine, none of them usable
-    QVERIFY(player.isValid());
+    StreamPlayer player; // the sound outputs the engine finds on the machine, none of them usable
     QSignalSpy changes(&player, &MediaPlayer::PlayStateChange);
     QSignalSpy failed(&player, &MediaPlayer::PlaybackFailed);
     player.setAutoStart(false);
@@ -629,7 +803,7 @@ void TstMpvPlayer::noSoundOutputEndsTheRequest()
     QCOMPARE(player.playState(), PlayState::Stopped);
 }
 
-void TstMpvPlayer::decodesStreamText_data()
+void TstStreamPlayer::decodesStreamText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
@@ -637,14 +811,20 @@ void TstMpvPlayer::decodesStreamText_data()
     QTest::newRow("gbk") << QByteArray("\xd0\xc2\xce\xc5 1") << QStringLiteral("新闻 1");
     QTest::newRow("ascii") << QByteArray("Lumo FM") << QStringLiteral("Lumo FM");
     QTest::newRow("neither") << QByteArray("a\xff") << QStringLiteral("a\uFFFD");
+    // A station cuts its titles at a byte limit, here within the last character.
+    const QByteArray cut = QStringLiteral("周杰伦 - 七里香").toUtf8();
+    QTest::newRow("utf-8 cut in a character") << cut.chopped(1) << QStringLiteral("周杰伦 - 七里");
+    QTest::newRow("utf-8 cut after two of four bytes") << QByteArray("\xe6\x96\xb0 \xf0\x9f") << QStringLiteral("新 ");
+    // GBK whose last character reads as the start of a UTF-8 one stays GBK.
+    QTest::newRow("gbk, ascii before") << QByteArray("FM \xe4\xb8") << QStringLiteral("FM 涓");
 }
 
-void TstMpvPlayer::decodesStreamText()
+void TstStreamPlayer::decodesStreamText()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(decodeStreamText(bytes), text);
 }
 
-QTEST_GUILESS_MAIN(TstMpvPlayer)
-#include "tst_mpvplayer.moc"
+QTEST_GUILESS_MAIN(TstStreamPlayer)
+#include "tst_streamplayer.moc"

@@ -1,0 +1,100 @@
+#pragma once
+// One stream address played with GStreamer: an explicit pipeline built from
+// what the address turns out to hold, from a handful of plugins loaded by
+// name (never the whole registry), to the sound output.
+//
+//   souphttpsrc -> [ICY metadata out, playlist sniffed] -> typefind
+//     -> hlsdemux / tsdemux / oggdemux / id3demux / wavparse (as found)
+//     -> parser and decoder (MP3, AAC, Vorbis, Opus)
+//     -> queue -> audioconvert -> audioresample -> [leading silence dropped]
+//     -> volume -> output
+//
+// Addresses of other schemes (mms and the like), and Windows Media served
+// over plain http, come in through an appsrc fed by FFmpeg (FfmpegFeed) into
+// the same tail. Everything GStreamer does on
+// its threads reaches the owner on the GLib main loop, through the bus.
+#include <gst/gst.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+class FfmpegFeed;
+
+class RadioPipeline {
+public:
+    enum class End { Eof, Unreachable, Unplayable, NoOutput };
+    struct Listener {
+        std::function<void()> opened;                       // the format is known; decoding starts
+        std::function<void(const std::string &)> playlist;  // the address is a playlist with this body
+        std::function<void()> playing;                      // sound goes to the output
+        std::function<void(int)> buffering;                 // paused while the buffer refills (percent)
+        std::function<void(const std::string &)> title;     // a station title, raw bytes
+        std::function<void(End)> ended;                     // over; nothing follows
+    };
+
+    // output: "auto" (PulseAudio, else ALSA), "null", or "wav:PATH".
+    RadioPipeline(const std::string &url, const std::string &output, double gain, Listener listener);
+    ~RadioPipeline();
+    RadioPipeline(const RadioPipeline &) = delete;
+    RadioPipeline &operator=(const RadioPipeline &) = delete;
+
+    void start();
+    void setGain(double gain);
+
+    // Loads the plugins every stream needs, so that the first open is quick.
+    static bool loadBasePlugins(const std::string &output);
+
+private:
+    static gboolean onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
+    static GstPadProbeReturn onSourceData(GstPad *pad, GstPadProbeInfo *info, gpointer self);
+    static GstPadProbeReturn onSound(GstPad *pad, GstPadProbeInfo *info, gpointer self);
+    static void onHaveType(GstElement *typefind, guint probability, GstCaps *caps, gpointer self);
+    static void onPadAdded(GstElement *element, GstPad *pad, gpointer self);
+    static void onUnderrun(GstElement *queue, gpointer self);
+    static GstPadProbeReturn onTailEvent(GstPad *pad, GstPadProbeInfo *info, gpointer self);
+    static gboolean onRefill(gpointer self);
+    static gboolean onStarveCheck(gpointer self);
+
+    bool buildTail();
+    void restartViaFfmpeg();
+    GstElement *makeOutput();
+    void handlePad(GstPad *pad, GstCaps *caps, bool top);
+    bool linkChain(GstPad *pad, std::initializer_list<const char *> factories, bool toTail);
+    void post(const char *name, const std::string &bytes = {});
+    void finish(End end);
+
+    std::string m_url;
+    std::string m_output;
+    double m_gain;
+    Listener m_listener;
+    GstElement *m_pipeline = nullptr;
+    GstElement *m_tail = nullptr;     // the queue the decoded sound enters
+    GstElement *m_volume = nullptr;
+    guint m_busWatch = 0;
+    FfmpegFeed *m_feed = nullptr;
+
+    // Streaming-thread state (the source's thread, then the tail's).
+    struct Icy;
+    Icy *m_icy = nullptr;
+    int m_sniffed = 0;                // 0 not yet, 1 media, 2 playlist
+    std::string m_playlist;
+    bool m_tailTaken = false;         // one sound track per stream
+    bool m_typefound = false;
+    bool m_viaFfmpeg = false;         // FFmpeg reads this address
+    bool m_trimming = true;           // leading digital silence is still being dropped
+    guint64 m_trimmedNs = 0;
+    gint64 m_firstPts = -1;
+
+    // Main-loop state.
+    bool m_opened = false;
+    bool m_playing = false;
+    bool m_buffering = false;
+    bool m_over = false;
+    guint m_refillTimer = 0;
+    guint m_starveTimer = 0;
+    guint64 m_inflowAtUnderrun = 0;
+    std::atomic<guint64> m_inflowNs{0}; // sound that entered the queue so far
+    int m_percent = -1;
+    std::atomic<bool> m_sourceEnded{false};
+};

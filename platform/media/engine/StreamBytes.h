@@ -1,0 +1,48 @@
+#pragma once
+// What the engine makes of the first bytes and the in-band metadata of an
+// address it opened, with nothing but the standard library: the same code
+// runs in the engine's helper program and in the tests.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace streambytes {
+
+// What an address answered with, told from the first bytes of its body.
+enum class Kind {
+    Media,    // sound (or something the decoders will judge)
+    Playlist, // a list of addresses (.m3u, .pls): read above the engine
+    Hls,      // an HTTP live stream's playlist (#EXT-X- tags): played here
+};
+
+// Judged from the start of the body (at least the first few bytes): a
+// playlist starts with "#EXTM3U", "[playlist]" or an address line; an m3u
+// with "#EXT-X-" tags is HLS.
+Kind classify(const std::string &start);
+
+// Shoutcast/Icecast in-band metadata: after every `interval` bytes of sound
+// comes one length byte n and 16 * n bytes of text such as
+// "StreamTitle='...';StreamUrl='...';". The reader takes the body as it
+// comes, in pieces cut anywhere, and separates the sound from the titles.
+class IcyReader {
+public:
+    explicit IcyReader(std::size_t interval) : m_interval(interval), m_left(interval) {}
+
+    // Appends the sound in data to `sound` and each StreamTitle it completes
+    // to `titles`, as the raw bytes the station sent.
+    void feed(const std::uint8_t *data, std::size_t size, std::string &sound, std::vector<std::string> &titles);
+
+private:
+    std::size_t m_interval;
+    std::size_t m_left;          // sound bytes before the next length byte
+    std::size_t m_metaLeft = 0;  // metadata bytes still to come
+    bool m_inMeta = false;
+    std::string m_meta;
+};
+
+// The StreamTitle of one metadata block, if it names one: the bytes between
+// "StreamTitle='" and the "';" that ends the field (or the block's end).
+bool streamTitle(const std::string &block, std::string &title);
+
+} // namespace streambytes

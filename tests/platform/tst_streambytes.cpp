@@ -1,0 +1,151 @@
+// What the player makes of the bytes a station's address answers with, before
+// any sound: playlist or stream, the addresses a playlist names (and those it
+// may not), the bounds of one attempt through playlists, and the station's
+// titles taken out of the sound however the body is cut into pieces.
+#include "platform/media/PlaylistReader.h"
+#include "platform/media/StreamAttempt.h"
+#include "platform/media/engine/StreamBytes.h"
+
+#include <QTest>
+
+class TstStreamBytes : public QObject {
+    Q_OBJECT
+private slots:
+    void classifiesTheBody_data();
+    void classifiesTheBody();
+    void readsPlaylists_data();
+    void readsPlaylists();
+    void attemptStaysBounded();
+    void separatesTitlesFromSound_data();
+    void separatesTitlesFromSound();
+};
+
+void TstStreamBytes::classifiesTheBody_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<int>("kind");
+    using K = streambytes::Kind;
+    QTest::newRow("m3u") << QByteArray("#EXTM3U\n#EXTINF:-1,Lumo\nhttp://a/fm.mp3\n") << int(K::Playlist);
+    QTest::newRow("m3u with BOM and CR LF") << QByteArray("\xef\xbb\xbf#EXTM3U\r\nhttp://a/b\r\n") << int(K::Playlist);
+    QTest::newRow("bare address list") << QByteArray("http://a/fm.mp3\r\n") << int(K::Playlist);
+    QTest::newRow("pls, any case") << QByteArray("[Playlist]\nFile1=http://a/b\n") << int(K::Playlist);
+    QTest::newRow("hls") << QByteArray("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n") << int(K::Hls);
+    QTest::newRow("mp3 frame") << QByteArray("\xff\xfb\x90\x64\x00\x00", 6) << int(K::Media);
+    QTest::newRow("id3 tag") << QByteArray("ID3\x04\x00\x00", 6) << int(K::Media);
+    QTest::newRow("ogg") << QByteArray("OggS\x00\x02", 6) << int(K::Media);
+    QTest::newRow("html page") << QByteArray("<html><body>busy</body></html>") << int(K::Media);
+}
+
+void TstStreamBytes::classifiesTheBody()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(int, kind);
+    QCOMPARE(int(streambytes::classify(start.toStdString())), kind);
+}
+
+void TstStreamBytes::readsPlaylists_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("entries");
+    const QString base = QStringLiteral("http://radio.example/list/");
+    QTest::newRow("m3u") << QByteArray("#EXTM3U\n#EXTINF:-1,Lumo FM\nhttp://s.example/fm.mp3\n")
+                         << QStringList{QStringLiteral("http://s.example/fm.mp3")};
+    QTest::newRow("pls, other keys left") << QByteArray("[playlist]\nNumberOfEntries=2\nFile1=http://s.example/a\nTitle1=A\n"
+                                                        "Length1=-1\nfile2=mmsh://s.example/b\nVersion=2\n")
+                                          << QStringList{QStringLiteral("http://s.example/a"), QStringLiteral("mmsh://s.example/b")};
+    QTest::newRow("relative entry") << QByteArray("../live/fm.mp3\r\n") << QStringList{QStringLiteral("http://radio.example/live/fm.mp3")};
+    // Nothing local, whatever a playlist names: such entries are left out.
+    QTest::newRow("local entries left out")
+        << QByteArray("file:///etc/passwd\n/etc/passwd\nfd://3\nfdclose://4\ndata:audio/mp3;base64,AAAA\n"
+                      "edl://a.mp3\nmemory://x\nhttps://s.example/ok\n")
+        << QStringList{QStringLiteral("http://radio.example/etc/passwd"), QStringLiteral("https://s.example/ok")};
+    QTest::newRow("blank lines, comments") << QByteArray("\n# a comment\n\n   \n") << QStringList{};
+}
+
+void TstStreamBytes::readsPlaylists()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, entries);
+    QCOMPARE(ReadPlaylist(body, QStringLiteral("http://radio.example/list/fm.m3u")), entries);
+}
+
+void TstStreamBytes::attemptStaysBounded()
+{
+    // Playlists naming playlists: depth first, nothing deeper than MaxDepth,
+    // nothing twice, at most MaxAddresses opened.
+    StreamAttempt attempt;
+    attempt.begin(QStringLiteral("http://a/0.m3u"));
+    QCOMPARE(attempt.next(), std::optional(QStringLiteral("http://a/0.m3u")));
+    attempt.named({QStringLiteral("http://a/1.m3u"), QStringLiteral("http://a/late.mp3")});
+    QCOMPARE(attempt.next(), std::optional(QStringLiteral("http://a/1.m3u")));
+    attempt.named({QStringLiteral("http://a/0.m3u"), QStringLiteral("http://a/2.m3u")}); // itself again: left out
+    QCOMPARE(attempt.next(), std::optional(QStringLiteral("http://a/2.m3u")));
+    attempt.named({QStringLiteral("http://a/3.m3u")});
+    QCOMPARE(attempt.next(), std::optional(QStringLiteral("http://a/3.m3u")));
+    attempt.named({QStringLiteral("http://a/4-too-deep.m3u")});
+    QCOMPARE(attempt.next(), std::optional(QStringLiteral("http://a/late.mp3")));
+    attempt.failed(true);
+    QCOMPARE(attempt.next(), std::nullopt);
+    QVERIFY(!attempt.unplayable());
+
+    attempt.begin(QStringLiteral("http://a/many.m3u"));
+    QVERIFY(attempt.next());
+    QStringList many;
+    for (int i = 0; i < 50; ++i)
+        many << QStringLiteral("http://a/%1.mp3").arg(i);
+    attempt.named(many);
+    int opened = 1;
+    while (attempt.next()) {
+        attempt.failed(false);
+        ++opened;
+    }
+    QCOMPARE(opened, StreamAttempt::MaxAddresses);
+    QVERIFY(attempt.unplayable()); // nothing in any of them to play
+}
+
+void TstStreamBytes::separatesTitlesFromSound_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("sound");
+    QTest::addColumn<QByteArrayList>("titles");
+    const auto block = [](const QByteArray &text) {
+        QByteArray padded = text;
+        padded.append(QByteArray((16 - padded.size() % 16) % 16, '\0'));
+        return char(padded.size() / 16) + padded;
+    };
+    const QByteArray gbk("\xd0\xc2\xce\xc5");
+    QTest::newRow("two titles, an empty block between")
+        << 4 << "abcd" + block("StreamTitle='One';StreamUrl='';") + "efgh" + QByteArray(1, '\0') + "ijkl"
+                 + block("StreamTitle='" + gbk + "';") + "mn"
+        << QByteArray("abcdefghijklmn") << QByteArrayList{"One", gbk};
+    QTest::newRow("a quote inside, the field last") << 2 << "ab" + block("StreamTitle='Rock 'n' Roll'") + "cd"
+                                                    << QByteArray("abcd") << QByteArrayList{"Rock 'n' Roll"};
+    QTest::newRow("no metadata") << 0 << QByteArray("abcdef") << QByteArray("abcdef") << QByteArrayList{};
+}
+
+void TstStreamBytes::separatesTitlesFromSound()
+{
+    QFETCH(int, interval);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, sound);
+    QFETCH(QByteArrayList, titles);
+    // The same body cut into pieces of every size gives the same result.
+    for (int piece = 1; piece <= body.size(); ++piece) {
+        streambytes::IcyReader reader(static_cast<std::size_t>(interval));
+        std::string gotSound;
+        std::vector<std::string> gotTitles;
+        for (int at = 0; at < body.size(); at += piece) {
+            const QByteArray part = body.mid(at, piece);
+            reader.feed(reinterpret_cast<const std::uint8_t *>(part.constData()), std::size_t(part.size()), gotSound, gotTitles);
+        }
+        QCOMPARE(QByteArray::fromStdString(gotSound), sound);
+        QByteArrayList got;
+        for (const std::string &t : gotTitles)
+            got << QByteArray::fromStdString(t);
+        QCOMPARE(got, titles);
+    }
+}
+
+QTEST_GUILESS_MAIN(TstStreamBytes)
+#include "tst_streambytes.moc"
