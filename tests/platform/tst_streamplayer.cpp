@@ -656,10 +656,15 @@ void TstStreamPlayer::soundReachesOutput()
     QVERIFY2(peak >= minPeak && peak <= maxPeak, qPrintable(QStringLiteral("peak %1").arg(peak)));
 
     // The sound starts with the output: the digital silence the decoder gives
-    // for the first frame of a stream joined mid-way (~25-40 ms) is not played first.
-    const qsizetype leadingZeros = std::find_if(samples.cbegin(), samples.cend(), [](qint16 s) { return s != 0; })
+    // for the first frame of a stream joined mid-way (~25-40 ms) is not played
+    // first. The silence is judged before the volume: at a lower volume the
+    // decoder's faintest first samples (a step or two, below -80 dBFS) may
+    // become zeros at the output, for a millisecond or so.
+    const qsizetype leadingSilence = std::find_if(samples.cbegin(), samples.cend(),
+                                                  [](qint16 s) { return std::abs(int(s)) > 3; })
         - samples.cbegin();
-    QVERIFY2(leadingZeros < rate / 1000, qPrintable(QStringLiteral("%1 samples of silence first").arg(leadingZeros)));
+    QVERIFY2(leadingSilence < rate / 200,
+             qPrintable(QStringLiteral("%1 samples of silence first").arg(leadingSilence)));
 }
 
 void TstStreamPlayer::comesBackAfterStationRestart_data()
