@@ -1,7 +1,8 @@
 // What the player makes of the bytes a station's address answers with, before
 // any sound: playlist or stream, the addresses a playlist names (and those it
-// may not), the bounds of one attempt through playlists, and the station's
-// titles taken out of the sound however the body is cut into pieces.
+// may not), the bounds of one attempt through playlists, the station's
+// titles taken out of the sound however the body is cut into pieces, and the
+// digital silence dropped in front of the first sound.
 #include "platform/media/PlaylistReader.h"
 #include "platform/media/StreamAttempt.h"
 #include "platform/media/engine/StreamBytes.h"
@@ -18,6 +19,8 @@ private slots:
     void attemptStaysBounded();
     void separatesTitlesFromSound_data();
     void separatesTitlesFromSound();
+    void dropsTheSilenceBeforeTheFirstSound_data();
+    void dropsTheSilenceBeforeTheFirstSound();
 };
 
 void TstStreamBytes::classifiesTheBody_data()
@@ -145,6 +148,51 @@ void TstStreamBytes::separatesTitlesFromSound()
             got << QByteArray::fromStdString(t);
         QCOMPARE(got, titles);
     }
+}
+
+void TstStreamBytes::dropsTheSilenceBeforeTheFirstSound_data()
+{
+    // Blocks of decoded sound as they come, each "zeros,sound" frames of
+    // `channels`; what reaches the output: "drop", "cut N" (frames off the
+    // front) or "pass".
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QStringList>("blocks");
+    QTest::addColumn<QStringList>("done");
+    QTest::addColumn<qint64>("trimmedMs");
+    QTest::newRow("the decoder's first frame, then sound")
+        << 2 << QStringList{"1152,0", "500,652", "0,1152"} << QStringList{"drop", "cut 500", "pass"} << qint64(37);
+    QTest::newRow("sound at once") << 2 << QStringList{"0,1152", "1152,0"} << QStringList{"pass", "pass"} << qint64(0);
+    QTest::newRow("mono") << 1 << QStringList{"441,441"} << QStringList{"cut 441"} << qint64(10);
+    // A station of silence: two seconds are dropped, then everything plays.
+    QTest::newRow("nothing but silence")
+        << 2 << QStringList{"44100,0", "44100,0", "44100,0", "0,10"} << QStringList{"drop", "pass", "pass", "pass"}
+        << qint64(1000);
+    // Half a frame of zeros is no silent frame.
+    QTest::newRow("a stereo frame half silent") << 2 << QStringList{"0,1"} << QStringList{"pass"} << qint64(0);
+}
+
+void TstStreamBytes::dropsTheSilenceBeforeTheFirstSound()
+{
+    QFETCH(int, channels);
+    QFETCH(QStringList, blocks);
+    QFETCH(QStringList, done);
+    QFETCH(qint64, trimmedMs);
+    constexpr int rate = 44100;
+    streambytes::SilenceTrim trim;
+    QStringList got;
+    for (const QString &block : blocks) {
+        const QStringList parts = block.split(u',');
+        const int zeros = parts.at(0).toInt(), sound = parts.at(1).toInt();
+        std::vector<std::int16_t> samples(std::size_t((zeros + sound) * channels), 0);
+        // "a stereo frame half silent": the right channel alone sounds.
+        for (std::size_t i = std::size_t(zeros * channels); i < samples.size(); ++i)
+            samples[i] = (i % 2 || channels == 1) ? 120 : 0;
+        const streambytes::SilenceTrim::Cut cut = trim.next(samples.data(), samples.size(), channels, rate);
+        got << (cut.dropAll ? QStringLiteral("drop")
+                            : cut.silentFrames ? QStringLiteral("cut %1").arg(cut.silentFrames) : QStringLiteral("pass"));
+    }
+    QCOMPARE(got, done);
+    QCOMPARE(qint64(trim.trimmedNs() / 1000000), trimmedMs);
 }
 
 QTEST_GUILESS_MAIN(TstStreamBytes)

@@ -1,6 +1,7 @@
 #include "platform/media/engine/RadioPipeline.h"
 
 #include "platform/media/engine/FfmpegFeed.h"
+#include "platform/media/engine/GstPlugins.h"
 #include "platform/media/engine/StreamBytes.h"
 
 #include "Version.h"
@@ -8,8 +9,6 @@
 #include <gst/audio/audio.h>
 
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <vector>
 
 namespace {
@@ -17,80 +16,12 @@ namespace {
 // A playlist is a few lines of text; more than this is no playlist of ours.
 constexpr std::size_t kMaxPlaylistBytes = 256 * 1024;
 
-// Leading samples at or below -100 dBFS are digital silence: the MP3 decoder
-// gives ~40 ms of it for the first frame of a stream joined mid-way. In
-// 16-bit samples that is every sample but 0 (one step is -90 dBFS).
-// A station that sends nothing but silence still starts: past this much
-// dropped sound the rest is played as it comes.
-constexpr guint64 kMaxTrimNs = 2 * GST_SECOND;
-
 // Decoded sound held ahead of the output. When it runs dry the stream pauses
 // and reports how full it is until it holds this much again.
 constexpr guint64 kBufferNs = 2 * GST_SECOND;
 // How long after the queue ran empty the stream is judged (see onStarveCheck):
 // longer than the output's own buffer.
 constexpr guint64 kStarveCheckNs = 500 * GST_MSECOND;
-
-// Loads one plugin of the system's GStreamer by its file name, once.
-bool loadPlugin(const char *name)
-{
-    static std::mutex mutex;
-    static std::set<std::string> loaded;
-    const std::lock_guard lock(mutex);
-    if (loaded.count(name))
-        return true;
-    const std::string path = std::string(LUMO_GST_PLUGIN_DIR "/libgst") + name + ".so";
-    GError *error = nullptr;
-    GstPlugin *plugin = gst_plugin_load_file(path.c_str(), &error);
-    if (!plugin) {
-        g_warning("plugin %s not loaded: %s", name, error ? error->message : "?");
-        g_clear_error(&error);
-        return false;
-    }
-    gst_object_unref(plugin);
-    loaded.insert(name);
-    if (std::strcmp(name, "coreelements") == 0) {
-        // Nothing the station names may read a local file or descriptor: an
-        // address inside an HLS playlist becomes a source by its scheme, and
-        // these are the only local ones among the elements loaded.
-        GstRegistry *registry = gst_registry_get();
-        for (const char *local : {"filesrc", "fdsrc"}) {
-            if (GstPluginFeature *feature = gst_registry_lookup_feature(registry, local)) {
-                gst_registry_remove_feature(registry, feature);
-                gst_object_unref(feature);
-            }
-        }
-    }
-    return true;
-}
-
-// The plugin that holds each element made here.
-const char *pluginOf(const char *factory)
-{
-    static const std::pair<const char *, const char *> table[] = {
-        {"souphttpsrc", "soup"},          {"typefind", "coreelements"},  {"queue", "coreelements"},
-        {"fakesink", "coreelements"},     {"filesink", "coreelements"},  {"appsrc", "app"},
-        {"hlsdemux", "hls"},              {"tsdemux", "mpegtsdemux"},    {"oggdemux", "ogg"},
-        {"id3demux", "id3demux"},         {"wavparse", "wavparse"},      {"mpegaudioparse", "audioparsers"},
-        {"aacparse", "audioparsers"},     {"mpg123audiodec", "mpg123"},  {"faad", "faad"},
-        {"vorbisdec", "vorbis"},          {"opusdec", "opus"},           {"audioconvert", "audioconvert"},
-        {"audioresample", "audioresample"}, {"volume", "volume"},        {"pulsesink", "pulseaudio"},
-        {"alsasink", "alsa"},             {"wavenc", "wavenc"},          {"capsfilter", "coreelements"},
-    };
-    for (const auto &[element, plugin] : table) {
-        if (std::strcmp(element, factory) == 0)
-            return plugin;
-    }
-    return nullptr;
-}
-
-GstElement *make(const char *factory)
-{
-    const char *plugin = pluginOf(factory);
-    if (!plugin || !loadPlugin(plugin))
-        return nullptr;
-    return gst_element_factory_make(factory, nullptr);
-}
 
 bool isNetworkScheme(const std::string &url)
 {
@@ -114,18 +45,13 @@ bool isHttp(const std::string &url)
 
 } // namespace
 
-struct RadioPipeline::Icy {
-    explicit Icy(std::size_t interval) : reader(interval) {}
-    streambytes::IcyReader reader;
-};
-
 bool RadioPipeline::loadBasePlugins(const std::string &output)
 {
     bool ok = true;
     for (const char *plugin : {"coreelements", "soup", "typefindfunctions", "audioconvert", "audioresample", "volume"})
-        ok = loadPlugin(plugin) && ok;
+        ok = gstplugins::load(plugin) && ok;
     if (output == "auto")
-        loadPlugin("pulseaudio");
+        gstplugins::load("pulseaudio");
     return ok;
 }
 
@@ -152,7 +78,6 @@ RadioPipeline::~RadioPipeline()
         gst_object_unref(m_pipeline);
     }
     delete m_feed;
-    delete m_icy;
 }
 
 void RadioPipeline::post(const char *name, const std::string &bytes)
@@ -189,17 +114,17 @@ void RadioPipeline::finish(End end)
 GstElement *RadioPipeline::makeOutput()
 {
     if (m_output == "null") {
-        GstElement *sink = make("fakesink");
+        GstElement *sink = gstplugins::make("fakesink");
         g_object_set(sink, "sync", TRUE, nullptr);
         return sink;
     }
     if (m_output.rfind("wav:", 0) == 0) {
         // Tests look at the sound itself: 16-bit mono WAV, in real time.
         GstElement *bin = gst_bin_new("wav");
-        GstElement *convert = make("audioconvert");
-        GstElement *caps = make("capsfilter");
-        GstElement *wav = make("wavenc");
-        GstElement *file = make("filesink");
+        GstElement *convert = gstplugins::make("audioconvert");
+        GstElement *caps = gstplugins::make("capsfilter");
+        GstElement *wav = gstplugins::make("wavenc");
+        GstElement *file = gstplugins::make("filesink");
         if (!convert || !caps || !wav || !file)
             return nullptr;
         GstCaps *mono = gst_caps_from_string("audio/x-raw,format=S16LE,channels=1");
@@ -218,7 +143,7 @@ GstElement *RadioPipeline::makeOutput()
     // periods (GStreamer's own): measured against 50 ms, the engine and the
     // server together spent a third less of a core (0.9 % against 1.2 %).
     for (const char *factory : {"pulsesink", "alsasink"}) {
-        GstElement *sink = make(factory);
+        GstElement *sink = gstplugins::make(factory);
         if (!sink)
             continue;
         g_object_set(sink, "buffer-time", gint64(250000), "latency-time", gint64(10000), nullptr);
@@ -235,11 +160,11 @@ GstElement *RadioPipeline::makeOutput()
 
 bool RadioPipeline::buildTail()
 {
-    GstElement *queue = make("queue");
-    GstElement *convert = make("audioconvert");
-    GstElement *resample = make("audioresample");
-    GstElement *caps = make("capsfilter");
-    m_volume = make("volume");
+    GstElement *queue = gstplugins::make("queue");
+    GstElement *convert = gstplugins::make("audioconvert");
+    GstElement *resample = gstplugins::make("audioresample");
+    GstElement *caps = gstplugins::make("capsfilter");
+    m_volume = gstplugins::make("volume");
     GstElement *output = makeOutput();
     if (!queue || !convert || !resample || !caps || !m_volume || !output) {
         for (GstElement *e : {queue, convert, resample, caps, m_volume, output}) {
@@ -350,7 +275,7 @@ void RadioPipeline::start()
     if (!isHttp(m_url) || m_viaFfmpeg) {
         // mms, rtsp, rtmp (and Windows Media over plain http): FFmpeg reads
         // and decodes, the tail plays.
-        GstElement *appsrc = make("appsrc");
+        GstElement *appsrc = gstplugins::make("appsrc");
         if (!appsrc) {
             finish(End::Unplayable);
             return;
@@ -376,8 +301,8 @@ void RadioPipeline::start()
         return;
     }
 
-    GstElement *source = make("souphttpsrc");
-    GstElement *typefind = make("typefind");
+    GstElement *source = gstplugins::make("souphttpsrc");
+    GstElement *typefind = gstplugins::make("typefind");
     if (!source || !typefind) {
         finish(End::Unplayable);
         return;
@@ -418,8 +343,7 @@ void RadioPipeline::restartViaFfmpeg()
     m_pipeline = nullptr;
     m_tail = nullptr;
     m_volume = nullptr;
-    delete m_icy;
-    m_icy = nullptr;
+    m_icy.reset();
     m_tailTaken = false;
     m_typefound = false;
     m_sniffed = 0;
@@ -448,7 +372,7 @@ GstPadProbeReturn RadioPipeline::onSourceData(GstPad *, GstPadProbeInfo *info, g
             int interval = 0;
             if (gst_structure_has_name(s, "application/x-icy")
                 && gst_structure_get_int(s, "metadata-interval", &interval) && interval > 0 && !self->m_icy)
-                self->m_icy = new Icy(std::size_t(interval));
+                self->m_icy.emplace(std::size_t(interval));
             // What the body is, typefind finds out from the bytes.
             return GST_PAD_PROBE_DROP;
         }
@@ -465,8 +389,8 @@ GstPadProbeReturn RadioPipeline::onSourceData(GstPad *, GstPadProbeInfo *info, g
     std::string sound;
     std::vector<std::string> titles;
     if (self->m_icy)
-        self->m_icy->reader.feed(map.data, map.size, sound, titles);
-    const bool stripped = self->m_icy != nullptr;
+        self->m_icy->feed(map.data, map.size, sound, titles);
+    const bool stripped = self->m_icy.has_value();
     if (!stripped)
         sound.assign(reinterpret_cast<const char *>(map.data), map.size);
     gst_buffer_unmap(buffer, &map);
@@ -504,47 +428,37 @@ GstPadProbeReturn RadioPipeline::onSound(GstPad *pad, GstPadProbeInfo *info, gpo
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
     if (self->m_firstPts < 0 && GST_CLOCK_TIME_IS_VALID(pts))
         self->m_firstPts = gint64(pts);
-    if (self->m_trimming) {
+    if (self->m_trim.trimming()) {
         GstCaps *caps = gst_pad_get_current_caps(pad);
         GstAudioInfo audio;
         const bool known = caps && gst_audio_info_from_caps(&audio, caps);
         if (caps)
             gst_caps_unref(caps);
-        if (!known || audio.channels <= 0 || audio.rate <= 0) {
-            self->m_trimming = false;
+        if (!known) {
+            self->m_trim.stop();
         } else {
             GstMapInfo map;
             gst_buffer_map(buffer, &map, GST_MAP_READ);
-            const auto *samples = reinterpret_cast<const gint16 *>(map.data);
-            const std::size_t count = map.size / sizeof(gint16);
-            std::size_t loud = 0;
-            while (loud < count && samples[loud] == 0)
-                ++loud;
+            const streambytes::SilenceTrim::Cut cut = self->m_trim.next(
+                reinterpret_cast<const gint16 *>(map.data), map.size / sizeof(gint16), audio.channels, audio.rate);
             gst_buffer_unmap(buffer, &map);
-            const std::size_t frame = std::size_t(audio.channels);
-            const std::size_t silentFrames = loud / frame;
-            const guint64 silentNs = gst_util_uint64_scale(silentFrames, GST_SECOND, guint64(audio.rate));
-            if (loud == count) {
-                self->m_trimmedNs += silentNs;
-                if (self->m_trimmedNs < kMaxTrimNs)
-                    return GST_PAD_PROBE_DROP;
-                self->m_trimmedNs -= silentNs; // enough: this one plays
-            } else if (silentFrames > 0) {
+            if (cut.dropAll)
+                return GST_PAD_PROBE_DROP;
+            if (cut.silentFrames > 0) {
                 buffer = gst_buffer_make_writable(buffer);
-                gst_buffer_resize(buffer, gssize(silentFrames * frame * sizeof(gint16)), -1);
+                gst_buffer_resize(buffer, gssize(cut.silentFrames * std::size_t(audio.channels) * sizeof(gint16)), -1);
                 if (GST_CLOCK_TIME_IS_VALID(pts))
-                    GST_BUFFER_PTS(buffer) = pts + silentNs;
+                    GST_BUFFER_PTS(buffer) = pts + cut.silentNs;
                 if (GST_BUFFER_DURATION_IS_VALID(buffer))
-                    GST_BUFFER_DURATION(buffer) -= std::min(GST_BUFFER_DURATION(buffer), silentNs);
-                self->m_trimmedNs += silentNs;
+                    GST_BUFFER_DURATION(buffer) -= std::min(GST_BUFFER_DURATION(buffer), cut.silentNs);
                 GST_PAD_PROBE_INFO_DATA(info) = buffer;
             }
-            self->m_trimming = false;
         }
     }
-    if (self->m_trimmedNs > 0 && GST_CLOCK_TIME_IS_VALID(GST_BUFFER_PTS(buffer))) {
+    const guint64 trimmedNs = self->m_trim.trimmedNs();
+    if (trimmedNs > 0 && GST_CLOCK_TIME_IS_VALID(GST_BUFFER_PTS(buffer))) {
         buffer = gst_buffer_make_writable(buffer);
-        GST_BUFFER_PTS(buffer) = std::max<gint64>(self->m_firstPts, gint64(GST_BUFFER_PTS(buffer) - self->m_trimmedNs));
+        GST_BUFFER_PTS(buffer) = std::max<gint64>(self->m_firstPts, gint64(GST_BUFFER_PTS(buffer) - trimmedNs));
         GST_PAD_PROBE_INFO_DATA(info) = buffer;
     }
     return GST_PAD_PROBE_OK;
@@ -622,7 +536,7 @@ bool RadioPipeline::linkChain(GstPad *pad, std::initializer_list<const char *> f
 {
     std::vector<GstElement *> chain;
     for (const char *factory : factories) {
-        GstElement *element = make(factory);
+        GstElement *element = gstplugins::make(factory);
         if (!element) {
             g_message("no element %s", factory);
             for (GstElement *e : chain)

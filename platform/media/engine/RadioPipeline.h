@@ -13,10 +13,13 @@
 // over plain http, come in through an appsrc fed by FFmpeg (FfmpegFeed) into
 // the same tail. Everything GStreamer does on
 // its threads reaches the owner on the GLib main loop, through the bus.
+#include "platform/media/engine/StreamBytes.h"
+
 #include <gst/gst.h>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 
 class FfmpegFeed;
@@ -75,15 +78,13 @@ private:
     FfmpegFeed *m_feed = nullptr;
 
     // Streaming-thread state (the source's thread, then the tail's).
-    struct Icy;
-    Icy *m_icy = nullptr;
+    std::optional<streambytes::IcyReader> m_icy; // the station sends titles in the sound
     int m_sniffed = 0;                // 0 not yet, 1 media, 2 playlist
     std::string m_playlist;
     bool m_tailTaken = false;         // one sound track per stream
     bool m_typefound = false;
     bool m_viaFfmpeg = false;         // FFmpeg reads this address
-    bool m_trimming = true;           // leading digital silence is still being dropped
-    guint64 m_trimmedNs = 0;
+    streambytes::SilenceTrim m_trim;  // the leading digital silence, dropped once
     gint64 m_firstPts = -1;
 
     // Main-loop state.

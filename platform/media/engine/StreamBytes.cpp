@@ -94,4 +94,32 @@ bool streamTitle(const std::string &block, std::string &title)
     return true;
 }
 
+SilenceTrim::Cut SilenceTrim::next(const std::int16_t *samples, std::size_t count, int channels, int rate)
+{
+    Cut cut;
+    if (!m_trimming || channels <= 0 || rate <= 0) {
+        m_trimming = false;
+        return cut;
+    }
+    std::size_t loud = 0;
+    while (loud < count && samples[loud] == 0)
+        ++loud;
+    const std::size_t frames = loud / std::size_t(channels);
+    const std::uint64_t ns = std::uint64_t(frames) * 1'000'000'000u / std::uint64_t(rate);
+    if (loud == count && m_trimmedNs + ns < MaxNs) {
+        m_trimmedNs += ns;
+        cut.dropAll = true;
+        cut.silentFrames = frames;
+        cut.silentNs = ns;
+        return cut;
+    }
+    m_trimming = false;
+    if (loud == count)
+        return cut; // enough dropped: this block plays, silent or not
+    m_trimmedNs += ns;
+    cut.silentFrames = frames;
+    cut.silentNs = ns;
+    return cut;
+}
+
 } // namespace streambytes

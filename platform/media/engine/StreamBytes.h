@@ -45,4 +45,36 @@ private:
 // "StreamTitle='" and the "';" that ends the field (or the block's end).
 bool streamTitle(const std::string &block, std::string &title);
 
+// The digital silence in front of a stream's first sound, dropped once: the
+// MP3 decoder gives ~40 ms of it for the first frame of a stream joined
+// mid-way, which would otherwise sit in front of the sound at every start.
+// Digital silence is -100 dBFS and below, in 16-bit samples every sample but
+// 0 (one step is -90 dBFS). A station that sends nothing but silence still
+// starts: past MaxNs of dropped sound the rest plays as it comes.
+class SilenceTrim {
+public:
+    static constexpr std::uint64_t MaxNs = 2'000'000'000;
+
+    // What to do with one block of decoded sound.
+    struct Cut {
+        bool dropAll = false;          // the whole block is silence: drop it
+        std::size_t silentFrames = 0;  // else: frames of silence to cut from its front
+        std::uint64_t silentNs = 0;    // how long those frames are
+    };
+
+    // The next block: `count` interleaved 16-bit samples of `channels` at
+    // `rate`. Once a block held sound (or the limit was reached), every
+    // later one passes whole.
+    Cut next(const std::int16_t *samples, std::size_t count, int channels, int rate);
+    // Gives up: the sound's format is not one this can judge.
+    void stop() { m_trimming = false; }
+    bool trimming() const { return m_trimming; }
+    // Sound dropped so far: what follows plays that much earlier.
+    std::uint64_t trimmedNs() const { return m_trimmedNs; }
+
+private:
+    bool m_trimming = true;
+    std::uint64_t m_trimmedNs = 0;
+};
+
 } // namespace streambytes
