@@ -81,9 +81,13 @@ bool XvfbDesktop::startServer(int width, int height)
         if (displayLooksTaken(n))
             continue;
         m_number = n;
+        // No reset when the last client leaves: a reset re-creates the
+        // server's socket, and a client that connects meanwhile (the tray
+        // host right after the readiness check below, a player) is refused
+        // ("cannot open display") now and then on a busy machine.
         std::unique_ptr<QProcess> server(spawn(QStringLiteral("Xvfb"),
             {display(), QStringLiteral("-screen"), QStringLiteral("0"), screen,
-             QStringLiteral("-nolisten"), QStringLiteral("tcp")}));
+             QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")}));
         if (!server->waitForStarted(3000)) {
             m_error = QStringLiteral("Xvfb does not start: ") + server->errorString();
             m_number = -1;
