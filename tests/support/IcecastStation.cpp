@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QThread>
 
 namespace {
 QString stationScript()
@@ -103,6 +104,18 @@ bool IcecastStation::startServer()
 }
 
 int IcecastStation::listeners(const QString &mount) const
+{
+    // A status page cut short or late on a busy machine is asked for again;
+    // a mount the server does not list (its source gone) stays -1.
+    int count = listenersOnce(mount);
+    for (int again = 0; count < 0 && again < 2; ++again) {
+        QThread::msleep(100);
+        count = listenersOnce(mount);
+    }
+    return count;
+}
+
+int IcecastStation::listenersOnce(const QString &mount) const
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);

@@ -56,6 +56,7 @@ public:
     void stop();
 
 private:
+    int listenersOnce(const QString &mount) const;
     bool run(const QStringList &args, int timeoutMs, QString *message = nullptr) const;
 
     QTemporaryDir m_dir;
