@@ -44,6 +44,7 @@ struct LayerSurface::Wayland {
     wl_compositor *compositor = nullptr;
     wl_shm *shm = nullptr;
     wl_seat *seat = nullptr;
+    wl_output *output = nullptr; // the first screen announced
     wl_pointer *pointer = nullptr;
     zwlr_layer_shell_v1 *shell = nullptr;
     wl_surface *surface = nullptr;
@@ -78,6 +79,8 @@ struct LayerSurface::Wayland {
             wl_pointer_destroy(pointer);
         if (seat)
             wl_seat_destroy(seat);
+        if (output)
+            wl_output_destroy(output);
         if (shell)
             zwlr_layer_shell_v1_destroy(shell);
         if (shm)
@@ -103,6 +106,8 @@ struct LayerSurface::Wayland {
             w->shm = static_cast<wl_shm *>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
         else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !w->seat)
             w->seat = static_cast<wl_seat *>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        else if (std::strcmp(interface, wl_output_interface.name) == 0 && !w->output)
+            w->output = static_cast<wl_output *>(wl_registry_bind(registry, name, &wl_output_interface, 1));
         else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && !w->shell)
             w->shell = static_cast<zwlr_layer_shell_v1 *>(
                 wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
@@ -189,7 +194,12 @@ bool LayerSurface::open(int right, int bottom)
     wl_shm_pool_destroy(pool);
 
     w->surface = wl_compositor_create_surface(w->compositor);
-    w->layer = zwlr_layer_shell_v1_get_layer_surface(w->shell, w->surface, nullptr,
+    // Left to itself the compositor puts the notice on the screen the user
+    // works on, which it knows from the seat's focus. Without a seat (a
+    // headless or kiosk compositor) there is no such screen, and some
+    // compositors then give up on the surface or abort: name one.
+    wl_output *screen = w->seat ? nullptr : w->output;
+    w->layer = zwlr_layer_shell_v1_get_layer_surface(w->shell, w->surface, screen,
                                                      ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "lumoplayer-notice");
     static constexpr zwlr_layer_surface_v1_listener layerListener{
         [](void *data, zwlr_layer_surface_v1 *layer, uint32_t serial, uint32_t, uint32_t) {
