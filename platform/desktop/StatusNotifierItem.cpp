@@ -19,6 +19,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
@@ -90,9 +91,14 @@ public slots:
         if (item_->calledFromOurBus())
             item_->scroll(delta, orientation);
     }
-    // Plasma hands an activation token before Activate; the window asks the
-    // compositor for the focus itself.
-    void ProvideXdgActivationToken(const QString &) {}
+    // Plasma hands over an activation token before Activate: on Wayland the
+    // window shown then may take the keyboard only with it, since the click
+    // was the panel's, not ours.
+    void ProvideXdgActivationToken(const QString &token)
+    {
+        if (item_->calledFromOurBus())
+            item_->setActivationToken(token);
+    }
 
 signals:
     void NewTitle();
@@ -320,9 +326,25 @@ bool StatusNotifierItem::calledFromOurBus() const
 
 // The panel's calls, after their reply has gone out: what they start may
 // take a while (a window shown), or end the program.
+void StatusNotifierItem::setActivationToken(const QString &token)
+{
+    // A token is a short printable string; anything else is no token.
+    const bool plain = token.size() <= 1024
+        && std::all_of(token.begin(), token.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+    activationToken_ = plain ? token.toLatin1() : QByteArray();
+}
+
 void StatusNotifierItem::activate()
 {
-    QTimer::singleShot(0, this, [this] { emit mouseMessage(513); });
+    QTimer::singleShot(0, this, [this] {
+        // Qt's Wayland windows take the token for their next activation from
+        // the environment; it is never left there for what starts later.
+        const QByteArray token = std::exchange(activationToken_, {});
+        if (!token.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", token);
+        emit mouseMessage(513);
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    });
 }
 
 void StatusNotifierItem::secondaryActivate()

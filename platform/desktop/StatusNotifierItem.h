@@ -86,6 +86,8 @@ public:
     SniPixmapList pixmaps() const { return pixmaps_; }
     SniToolTip toolTip() const;
     bool calledFromOurBus() const;
+    // The compositor's token for the activation that follows (Wayland).
+    void setActivationToken(const QString &token);
     void activate();
     void secondaryActivate();
     void contextMenu();
@@ -114,6 +116,7 @@ private:
     QString service_;
     QString tip_;
     SniPixmapList pixmaps_;
+    QByteArray activationToken_;
     QMenu *menu_ = nullptr;
     DBusMenuExporter *menuExport_ = nullptr;
     QDBusServiceWatcher *watcher_ = nullptr;

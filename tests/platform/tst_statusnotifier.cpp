@@ -101,6 +101,26 @@ private slots:
         QVERIFY(exporter.revision() > before);
         QCOMPARE(updated.size(), 1);
     }
+
+    // Activate after the panel's token: the window shown meanwhile finds it
+    // where Qt's Wayland windows look; nothing after; a token that is no
+    // printable string is dropped.
+    void activationTokenOnlyDuringActivate()
+    {
+        StatusNotifierItem item(QDBusConnection(QStringLiteral("none")));
+        QList<QByteArray> seen;
+        connect(&item, &StatusNotifierItem::mouseMessage, this,
+                [&](int number) { seen << QByteArray::number(number) + ":" + qgetenv("XDG_ACTIVATION_TOKEN"); });
+        item.setActivationToken(QStringLiteral("kwin-4711"));
+        item.activate();
+        QTRY_COMPARE(seen, (QList<QByteArray>{"513:kwin-4711"}));
+        QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+        item.activate(); // used once
+        item.setActivationToken(QStringLiteral("a\nb"));
+        item.activate();
+        QTRY_COMPARE(seen.size(), 3);
+        QCOMPARE(seen.mid(1), (QList<QByteArray>{"513:", "513:"}));
+    }
 };
 
 QTEST_MAIN(TstStatusNotifier)
