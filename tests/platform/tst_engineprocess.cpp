@@ -3,6 +3,7 @@
 // a stop ends it, so that all it held leaves memory, and the next play is as
 // quick as the first. A missing engine leaves the player quiet.
 #include "tests/support/IcecastStation.h"
+#include "tests/support/PrivateSoundServer.h"
 #include "platform/media/StreamPlayer.h"
 
 #include <QSignalSpy>
@@ -24,6 +25,8 @@ class TstEngineProcess : public QObject {
 private slots:
     void engineOnlyWhilePlaying();
     void preparesOnAHintWithoutPlaying();
+    void soundServerMetOnTheHint_data();
+    void soundServerMetOnTheHint();
     void missingEngineLeavesPlayerQuiet();
 };
 
@@ -89,6 +92,47 @@ void TstEngineProcess::preparesOnAHintWithoutPlaying()
     QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 10000);
     player.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!player.engineRunning(), 5000);
+}
+
+void TstEngineProcess::soundServerMetOnTheHint_data()
+{
+    QTest::addColumn<bool>("restarted"); // the sound server restarts between the hint and the play
+    QTest::newRow("the same server") << false;
+    QTest::newRow("a server restarted since") << true;
+}
+
+// On the hint the engine connects to the sound server, so that the play does
+// not wait for it; should the server have gone since (a desktop's sound server
+// restarting), the play connects anew and is heard.
+void TstEngineProcess::soundServerMetOnTheHint()
+{
+    QFETCH(bool, restarted);
+    PrivateSoundServer sound;
+    QVERIFY2(sound.ok(), qPrintable(sound.errorString()));
+    sound.applyToThisProcess();
+    IcecastStation station;
+    QVERIFY2(station.ok(), qPrintable(station.errorString()));
+    StreamPlayer player; // to the desktop's sound output
+    player.setAutoStart(false);
+    player.setUrl(net(station));
+    player.stop();
+    QSignalSpy failed(&player, &MediaPlayer::PlaybackFailed);
+
+    player.prepare();
+    QTRY_VERIFY_WITH_TIMEOUT(sound.clients().contains(QStringLiteral("lumoplayer")), 10000);
+    QVERIFY(!sound.playing());
+    if (restarted) {
+        QVERIFY2(sound.restart(), qPrintable(sound.errorString()));
+        QVERIFY(!sound.clients().contains(QStringLiteral("lumoplayer")));
+    }
+    player.setUrl(net(station));
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sound.playing(), 5000);
+    QVERIFY(failed.isEmpty());
+    player.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!player.engineRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sound.playing(), 5000);
 }
 
 void TstEngineProcess::missingEngineLeavesPlayerQuiet()

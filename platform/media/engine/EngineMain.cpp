@@ -177,8 +177,16 @@ int main(int argc, char **argv)
     RadioPipeline::loadBasePlugins(output);
     g_unix_fd_add(STDIN_FILENO, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), &onInput, nullptr);
     say("ready");
+    // Until the first address comes: what its first sound would wait for.
+    // An address that comes first is taken first (input goes before idle).
+    g_idle_add([](gpointer) -> gboolean {
+        if (!stream)
+            RadioPipeline::prepare(output);
+        return G_SOURCE_REMOVE;
+    }, nullptr);
     g_main_loop_run(loop);
     stream.reset();
+    RadioPipeline::releasePrepared();
     g_main_loop_unref(loop);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <gst/audio/audio.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +39,32 @@ bool isNetworkScheme(const std::string &url)
     return false;
 }
 
+// The sound server's output (PulseAudio, else ALSA), opened: READY means the
+// server or device is there. A quarter second of buffer at the server: the
+// volume, applied before it, is heard within that quarter second. It is
+// refilled in 10 ms periods (GStreamer's own): measured against 50 ms, the
+// engine and the server together spent a third less of a core (0.9 % against
+// 1.2 %).
+GstElement *openOutputSink()
+{
+    for (const char *factory : {"pulsesink", "alsasink"}) {
+        GstElement *sink = gstplugins::make(factory);
+        if (!sink)
+            continue;
+        g_object_set(sink, "buffer-time", gint64(250000), "latency-time", gint64(10000), nullptr);
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "client-name"))
+            g_object_set(sink, "client-name", "lumoplayer", nullptr);
+        if (gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS)
+            return sink;
+        gst_element_set_state(sink, GST_STATE_NULL);
+        gst_object_unref(sink);
+    }
+    return nullptr;
+}
+
+// An output opened before the first address came (see prepare()).
+GstElement *spareOutput = nullptr;
+
 bool isHttp(const std::string &url)
 {
     return g_ascii_strncasecmp(url.c_str(), "http://", 7) == 0 || g_ascii_strncasecmp(url.c_str(), "https://", 8) == 0;
@@ -53,6 +80,23 @@ bool RadioPipeline::loadBasePlugins(const std::string &output)
     if (output == "auto")
         gstplugins::load("pulseaudio");
     return ok;
+}
+
+void RadioPipeline::prepare(const std::string &output)
+{
+    if (output == "auto" && !spareOutput)
+        spareOutput = openOutputSink();
+    gstplugins::load("audioparsers");
+    gstplugins::load("mpg123");
+}
+
+void RadioPipeline::releasePrepared()
+{
+    if (spareOutput) {
+        gst_element_set_state(spareOutput, GST_STATE_NULL);
+        gst_object_unref(spareOutput);
+        spareOutput = nullptr;
+    }
 }
 
 RadioPipeline::RadioPipeline(const std::string &url, const std::string &output, double gain, Listener listener)
@@ -138,24 +182,21 @@ GstElement *RadioPipeline::makeOutput()
         gst_object_unref(pad);
         return bin;
     }
-    // A quarter second of buffer at the sound server: the volume, applied
-    // before it, is heard within that quarter second. It is refilled in 10 ms
-    // periods (GStreamer's own): measured against 50 ms, the engine and the
-    // server together spent a third less of a core (0.9 % against 1.2 %).
-    for (const char *factory : {"pulsesink", "alsasink"}) {
-        GstElement *sink = gstplugins::make(factory);
-        if (!sink)
-            continue;
-        g_object_set(sink, "buffer-time", gint64(250000), "latency-time", gint64(10000), nullptr);
-        if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "client-name"))
-            g_object_set(sink, "client-name", "lumoplayer", nullptr);
-        // Ready means the output could be opened: the server or device is there.
-        if (gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS)
-            return sink;
-        gst_element_set_state(sink, GST_STATE_NULL);
-        gst_object_unref(sink);
+    if (m_output == "auto" && spareOutput) {
+        GstElement *spare = std::exchange(spareOutput, nullptr);
+        // The sound server may have gone (or restarted) since: the name of its
+        // device is its answer that the connection still holds.
+        gchar *device = nullptr;
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(spare), "device-name"))
+            g_object_get(spare, "device-name", &device, nullptr);
+        const bool alive = device != nullptr;
+        g_free(device);
+        if (alive)
+            return spare;
+        gst_element_set_state(spare, GST_STATE_NULL);
+        gst_object_unref(spare);
     }
-    return nullptr;
+    return openOutputSink();
 }
 
 bool RadioPipeline::buildTail()

@@ -47,6 +47,11 @@ public:
 
     // Loads the plugins every stream needs, so that the first open is quick.
     static bool loadBasePlugins(const std::string &output);
+    // While the engine waits for its first address: the sound output opened
+    // and the MP3 parser and decoder loaded (what most stations send), so that
+    // neither stands between the station's first bytes and the first sound.
+    static void prepare(const std::string &output);
+    static void releasePrepared();
 
 private:
     static gboolean onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
