@@ -45,6 +45,7 @@ QProcessEnvironment PrivateSoundServer::environment() const
     for (const char *name : {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH"})
         env.insert(QString::fromLatin1(name), m_dir.path());
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C")); // pactl's words are read here
     env.insert(QStringLiteral("PULSE_SERVER"), address());
     env.insert(QStringLiteral("PULSE_CLIENTCONFIG"), m_dir.filePath(QStringLiteral("client.conf")));
     return env;
