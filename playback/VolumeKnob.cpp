@@ -84,7 +84,13 @@ void VolumeKnob::dragTo(int button, QPoint cursorPos)
 
 void VolumeKnob::step(int pixels)
 {
-    moveTo(std::clamp(m_voldot.x() + pixels, KnobTrackStart, KnobTrackEnd));
+    // A step goes from the volume in force. Start-up gives the player 50 and
+    // leaves the knob at its designed place, which a drag reads as 39: a step
+    // up from there would make it softer.
+    int from = m_voldot.x();
+    if (VolumeForKnob(from) != m_player.volume())
+        from = KnobLeftForLevel(m_player.volume() / 100.0);
+    moveTo(std::clamp(from + pixels, KnobTrackStart, KnobTrackEnd));
 }
 
 void VolumeKnob::turn(int eighths)

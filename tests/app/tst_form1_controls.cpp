@@ -108,15 +108,18 @@ private slots:
         QTest::addColumn<int>("times");
         QTest::addColumn<int>("left");
         QTest::addColumn<int>("volume");
-        QTest::newRow("wheel up a notch") << "wheel+" << 1 << 291 << 42;
-        QTest::newRow("wheel down three notches") << "wheel-" << 3 << 287 << 31;
-        QTest::newRow("half notches add up") << "wheel half" << 4 << 292 << 45;
+        // The player starts at 50 with the knob at its designed place, 290,
+        // which a drag reads as 39: steps go from 50's place, 294, so that the
+        // first one up is louder.
+        QTest::newRow("wheel up a notch") << "wheel+" << 1 << 295 << 53;
+        QTest::newRow("wheel down three notches") << "wheel-" << 3 << 291 << 42;
+        QTest::newRow("half notches add up") << "wheel half" << 4 << 296 << 56;
         // The wheel over the tray icon turns the same knob.
-        QTest::newRow("tray wheel up a notch") << "tray+" << 1 << 291 << 42;
-        QTest::newRow("tray wheel, half notches") << "tray half-" << 4 << 288 << 34;
-        QTest::newRow("Right") << "Right" << 4 << 294 << 50;
-        QTest::newRow("Up") << "Up" << 1 << 291 << 42;
-        QTest::newRow("Left") << "Left" << 2 << 288 << 34;
+        QTest::newRow("tray wheel up a notch") << "tray+" << 1 << 295 << 53;
+        QTest::newRow("tray wheel, half notches") << "tray half-" << 4 << 292 << 45;
+        QTest::newRow("Right") << "Right" << 4 << 298 << 62;
+        QTest::newRow("Up") << "Up" << 1 << 295 << 53;
+        QTest::newRow("Left") << "Left" << 2 << 292 << 45;
         QTest::newRow("Down past the start") << "Down" << 30 << 276 << 0;
         QTest::newRow("Right past the end") << "Right" << 40 << 312 << 100;
     }
@@ -309,7 +312,7 @@ private slots:
         Rig rig;
         QTest::keyClick(&rig.form, Qt::Key_Right);
         QCOMPARE(QAccessible::queryAccessibleInterface(rig.form.voldot)->text(QAccessible::Description),
-                 QStringLiteral("音量:42"));
+                 QStringLiteral("音量:53"));
     }
 
     void titleStripStaysOnAScreen_data()

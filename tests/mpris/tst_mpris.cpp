@@ -379,7 +379,7 @@ private slots:
         QVERIFY(rig.registered);
         Client client;
         rig.knob.step(1); // an arrow key, the wheel
-        QTRY_COMPARE(client.lastSignalled("Volume").toDouble(), 0.42);
+        QTRY_COMPARE(client.lastSignalled("Volume").toDouble(), 0.53); // a step up from 50
     }
 
     void raiseShowsTheWindow()
@@ -398,7 +398,7 @@ private slots:
         MprisService mpris{{rig.playback.controller, rig.player, rig.knob, rig}};
         QVERIFY(!mpris.registerOn(none));
         rig.knob.step(1); // nothing to tell, nothing breaks
-        QCOMPARE(rig.player.volume(), 42);
+        QCOMPARE(rig.player.volume(), 53);
     }
 
     void quitRunsTheShutdown()
