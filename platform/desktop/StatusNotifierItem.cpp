@@ -174,12 +174,22 @@ SniPixmapList SniPixmapsFor(const QIcon &icon, const QList<int> &sizes)
     return list;
 }
 
-int SniScrollEighths(int delta, const QString &orientation, bool upIsPositive)
+SniScrollUnits SniScrollUnitsOf(const QString &program, int delta)
 {
-    long long eighths = std::abs(delta) >= Notch ? delta : (long long)delta * Notch;
+    static const QStringList qtPanels{QStringLiteral("plasmashell"), QStringLiteral("lxqt-panel")};
+    static const QStringList gtkPanels{QStringLiteral("gnome-shell"), QStringLiteral("xfce4-panel"),
+                                       QStringLiteral("waybar"), QStringLiteral("wrapper-2.0")};
+    if (qtPanels.contains(program))
+        return SniScrollUnits::QtAngle;
+    if (gtkPanels.contains(program))
+        return SniScrollUnits::GtkSteps;
+    return delta != 0 && delta % Notch == 0 ? SniScrollUnits::QtAngle : SniScrollUnits::GtkSteps;
+}
+
+int SniScrollEighths(int delta, const QString &orientation, SniScrollUnits units)
+{
+    long long eighths = units == SniScrollUnits::QtAngle ? delta : -(long long)delta * Notch;
     eighths = std::clamp<long long>(eighths, -100LL * Notch, 100LL * Notch);
-    if (!upIsPositive)
-        eighths = -eighths;
     // The wheel turned sideways: right is up, as on the XEmbed icon.
     if (orientation.compare(QLatin1String("horizontal"), Qt::CaseInsensitive) == 0)
         eighths = -eighths;
@@ -357,20 +367,22 @@ void StatusNotifierItem::contextMenu()
     QTimer::singleShot(0, this, [this] { emit mouseMessage(516); });
 }
 
-bool StatusNotifierItem::callerIsPlasma() const
+QString StatusNotifierItem::callerProgram() const
 {
     // The panel that calls, by its process's name: the one thing that tells
-    // its wheel's sign. It only turns the volume one way or the other.
+    // how it counts the wheel. It only turns the volume one way or the other.
     const QDBusReply<uint> pid = connection().interface()->servicePid(message().service());
     if (!pid.isValid())
-        return false;
+        return {};
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
-    return comm.open(QIODevice::ReadOnly) && comm.readLine(64).trimmed() == "plasmashell";
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(comm.readLine(64).trimmed());
 }
 
 void StatusNotifierItem::scroll(int delta, const QString &orientation)
 {
-    const int eighths = SniScrollEighths(delta, orientation, callerIsPlasma());
+    const int eighths = SniScrollEighths(delta, orientation, SniScrollUnitsOf(callerProgram(), delta));
     if (eighths != 0)
         QTimer::singleShot(0, this, [this, eighths] { emit wheel(eighths); });
 }

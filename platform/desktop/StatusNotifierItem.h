@@ -49,12 +49,20 @@ const QDBusArgument &operator>>(const QDBusArgument &arg, SniToolTip &tip);
 // from the icon's own picture of that size where it has one.
 SniPixmapList SniPixmapsFor(const QIcon &icon, const QList<int> &sizes);
 
+// How a panel counts the wheel in its Scroll calls. Qt's panels (Plasma,
+// LXQt) send the wheel's angle in eighths of a degree, up positive, 120 a
+// notch and less for a touchpad's stroke; GTK's (GNOME's extension,
+// xfce4-panel, waybar) send steps as GTK counts them, down positive.
+enum class SniScrollUnits { QtAngle, GtkSteps };
+
+// The units of the panel program `program` (its process's name). A panel not
+// known by name is judged by what it sends: whole notches of 120 are Qt's.
+SniScrollUnits SniScrollUnitsOf(const QString &program, int delta);
+
 // A panel's Scroll as a turn of the wheel, in eighths of a degree, up (louder)
-// positive. Panels disagree on the sign: Plasma sends the wheel's own delta
-// (up positive, 120 a notch); GTK's panels (GNOME's extension, xfce4-panel,
-// waybar) send steps the way GTK counts them, down positive. A turn of more
-// than a hundred notches is a hundred; 0 for nothing to do.
-int SniScrollEighths(int delta, const QString &orientation, bool upIsPositive);
+// positive. A turn of more than a hundred notches is a hundred; 0 for nothing
+// to do.
+int SniScrollEighths(int delta, const QString &orientation, SniScrollUnits units);
 
 class StatusNotifierItem : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -108,7 +116,7 @@ private slots:
     void askHost();
 
 private:
-    bool callerIsPlasma() const;
+    QString callerProgram() const;
     void registerWithWatcher();
     void setHostPresent(bool present);
 

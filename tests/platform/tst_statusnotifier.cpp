@@ -15,29 +15,34 @@ class TstStatusNotifier : public QObject {
 private slots:
     void scroll_data()
     {
+        QTest::addColumn<QString>("panel"); // the calling program's name
         QTest::addColumn<int>("delta");
         QTest::addColumn<QString>("orientation");
-        QTest::addColumn<bool>("plasma");
         QTest::addColumn<int>("eighths");
-        QTest::newRow("Plasma: a notch up") << 120 << "vertical" << true << 120;
-        QTest::newRow("Plasma: two notches down") << -240 << "vertical" << true << -240;
-        QTest::newRow("Plasma: half a notch (a touchpad)") << 60 << "vertical" << true << 7200;
-        QTest::newRow("GTK panel: a step up") << -1 << "vertical" << false << 120;
-        QTest::newRow("GTK panel: three steps down") << 3 << "vertical" << false << -360;
-        QTest::newRow("GTK panel: sideways right") << 1 << "horizontal" << false << 120;
-        QTest::newRow("Plasma: sideways, any case") << 120 << "Horizontal" << true << -120;
-        QTest::newRow("nothing") << 0 << "vertical" << false << 0;
-        QTest::newRow("a hundred notches at the most") << 2147483647 << "vertical" << true << 12000;
-        QTest::newRow("and the other way") << -2147483647 - 1 << "vertical" << false << 12000;
-        QTest::newRow("an orientation nobody sends: vertical") << 1 << "diagonal" << false << -120;
+        QTest::newRow("Plasma: a notch up") << "plasmashell" << 120 << "vertical" << 120;
+        QTest::newRow("Plasma: two notches down") << "plasmashell" << -240 << "vertical" << -240;
+        QTest::newRow("Plasma: half a notch (a touchpad)") << "plasmashell" << 60 << "vertical" << 60;
+        QTest::newRow("LXQt: a notch up") << "lxqt-panel" << 120 << "vertical" << 120;
+        QTest::newRow("xfce4-panel: a step up") << "xfce4-panel" << -1 << "vertical" << 120;
+        QTest::newRow("GNOME: three steps down") << "gnome-shell" << 3 << "vertical" << -360;
+        QTest::newRow("waybar: two steps up") << "waybar" << -2 << "vertical" << 240;
+        QTest::newRow("GTK panel: sideways right") << "xfce4-panel" << 1 << "horizontal" << 120;
+        QTest::newRow("Plasma: sideways, any case") << "plasmashell" << 120 << "Horizontal" << -120;
+        // A panel not known by name: whole notches of 120 are Qt's count.
+        QTest::newRow("another panel: a notch up, as Qt counts") << "some-panel" << 120 << "vertical" << 120;
+        QTest::newRow("another panel: a step up, as GTK counts") << "some-panel" << -1 << "vertical" << 120;
+        QTest::newRow("nothing") << "" << 0 << "vertical" << 0;
+        QTest::newRow("a hundred notches at the most") << "plasmashell" << 2147483647 << "vertical" << 12000;
+        QTest::newRow("and the other way") << "xfce4-panel" << -2147483647 - 1 << "vertical" << 12000;
+        QTest::newRow("an orientation nobody sends: vertical") << "waybar" << 1 << "diagonal" << -120;
     }
     void scroll()
     {
+        QFETCH(QString, panel);
         QFETCH(int, delta);
         QFETCH(QString, orientation);
-        QFETCH(bool, plasma);
         QFETCH(int, eighths);
-        QCOMPARE(SniScrollEighths(delta, orientation, plasma), eighths);
+        QCOMPARE(SniScrollEighths(delta, orientation, SniScrollUnitsOf(panel, delta)), eighths);
     }
 
     // Every size a panel draws at, and twice each, opaque pixels in ARGB with
