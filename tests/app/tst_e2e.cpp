@@ -142,7 +142,7 @@ private slots:
         // Another left click on the icon hides the window; playing goes on.
         desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "1"});
         QTRY_VERIFY_WITH_TIMEOUT(!desktop.xdotool({"search", "--onlyvisible", "--name", "^Lumoplayer$"}).ok(), 5000);
-        QCOMPARE(station.listeners(IcecastStation::FmMount), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::FmMount), 1, 5000); // the status page counts a little later
 
         // Exit (last item) ends the program and leaves no icon behind.
         QVERIFY(pickFromMenu(desktop, *icon, 3, {"Up", "Return"},

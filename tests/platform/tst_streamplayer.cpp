@@ -296,7 +296,7 @@ void TstStreamPlayer::playsAndStopsLiveStream()
     QVERIFY2(states.indexOf(int(PlayState::Transitioning)) > 0, qPrintable(statesText(states)));
     QCOMPARE(states.last(), int(PlayState::Playing));
     QCOMPARE(player->bufferingProgress(), 100);
-    QCOMPARE(m_station->listeners(mount(IcecastStation::FmMount)), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::FmMount)), 1, 5000); // the status page counts a little later
 
     const double start = player->currentPosition();
     QTRY_VERIFY_WITH_TIMEOUT(player->currentPosition() > start + 0.5, 5000);
@@ -488,7 +488,7 @@ void TstStreamPlayer::playlistAddressPlays()
     QCOMPARE(titles.last().at(0).toString(), kFmTitle);
     const double start = player->currentPosition();
     QTRY_VERIFY_WITH_TIMEOUT(player->currentPosition() > start + 0.5, 5000);
-    QCOMPARE(m_station->listeners(mount(IcecastStation::FmMount)), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::FmMount)), 1, 5000); // the status page counts a little later
     QCOMPARE(m_station->listeners(mount(IcecastStation::NetMount)), 0);
     const QList<int> states = statesOf(changes);
     QCOMPARE(states.first(), int(PlayState::Ready));
@@ -698,7 +698,7 @@ void TstStreamPlayer::comesBackAfterStationRestart()
     QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 10000);
     const double back = player->currentPosition();
     QTRY_VERIFY_WITH_TIMEOUT(player->currentPosition() > back + 1.0, 5000);
-    QCOMPARE(m_station->listeners(mount(IcecastStation::NetMount)), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::NetMount)), 1, 5000); // the status page counts a little later
     QList<int> states;
     for (const QList<QVariant> &change : changes)
         states.append(change.at(0).toInt());

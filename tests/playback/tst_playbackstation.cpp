@@ -306,7 +306,7 @@ void TstPlaybackStation::streamFaults()
         QTRY_VERIFY2_WITH_TIMEOUT(title().startsWith(titleStart), qPrintable(title().left(80)), StartTimeout);
         QVERIFY(title().endsWith(titleEnd));
         QVERIFY(title().size() <= 4080); // the most one metadata block can carry
-        QCOMPARE(station->listeners(IcecastStation::FmMount), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(station->listeners(IcecastStation::FmMount), 1, 5000); // the status page counts a little later
         if (fault.startsWith(QLatin1Char('/'))) // a playlist's stream is named as the stream itself
             QTRY_COMPARE_WITH_TIMEOUT(c.MediaTitle(), QStringLiteral("标题：") + titleStart, StartTimeout);
     }
