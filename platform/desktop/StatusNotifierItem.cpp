@@ -178,7 +178,7 @@ SniScrollUnits SniScrollUnitsOf(const QString &program, int delta)
 {
     static const QStringList qtPanels{QStringLiteral("plasmashell"), QStringLiteral("lxqt-panel")};
     static const QStringList gtkPanels{QStringLiteral("gnome-shell"), QStringLiteral("xfce4-panel"),
-                                       QStringLiteral("waybar"), QStringLiteral("wrapper-2.0")};
+                                       QStringLiteral("waybar")};
     if (qtPanels.contains(program))
         return SniScrollUnits::QtAngle;
     if (gtkPanels.contains(program))
@@ -334,8 +334,6 @@ bool StatusNotifierItem::calledFromOurBus() const
     return calledFromDBus() && connection().name() == bus_.name();
 }
 
-// The panel's calls, after their reply has gone out: what they start may
-// take a while (a window shown), or end the program.
 void StatusNotifierItem::setActivationToken(const QString &token)
 {
     // A token is a short printable string; anything else is no token.
@@ -344,6 +342,8 @@ void StatusNotifierItem::setActivationToken(const QString &token)
     activationToken_ = plain ? token.toLatin1() : QByteArray();
 }
 
+// The panel's calls, after their reply has gone out: what they start may
+// take a while (a window shown), or end the program.
 void StatusNotifierItem::activate()
 {
     QTimer::singleShot(0, this, [this] {
