@@ -53,7 +53,8 @@ struct SettingsCopy::Keys {
 //
 // The text is kept as UTF-16; the scan's marks ("[", "]", "=", CR, LF) are
 // never part of a surrogate pair, so only the two characters after a header
-// are counted by code point.
+// and the characters that check the empty name are counted by code point
+// (after the decode every high surrogate has its low one).
 struct SettingsCopy::Text {
     const std::atomic<bool> *stop = nullptr;
     bool stopped = false;
@@ -135,7 +136,11 @@ struct SettingsCopy::Text {
                 nextPoll = pos + PollEvery;
             }
             QStringView name;
-            if (all[pos++] == u'[') {
+            // A character beyond the BMP (a four-byte one) is one character
+            // too: the empty name's place after it lies after both halves.
+            const QChar c = all[pos];
+            pos += c.isHighSurrogate() ? 2 : 1;
+            if (c == u'[') {
                 const qsizetype from = pos;
                 while (pos < n && all[pos] != u']')
                     ++pos;

@@ -124,6 +124,9 @@ void TstReadSetting::lookup_data()
         << "gbk.kk" << QStringLiteral("节目") << "n1name" << abort << QStringLiteral("早间音乐") << 0 << none << found;
     QTest::newRow("GBK key in section") << "gbk.kk" << QStringLiteral("节目") << "n1nj" << abort
                                         << QStringLiteral("主持人甲") << 0 << none << found;
+    QTest::newRow("four-byte character, then a header cut short")
+        << "fourbyte_before_cut_header.kk" << "" << "url" << abort << "" << 0 << QStringLiteral("配置文件节点未找到")
+        << cutHeader;
     QTest::newRow("invalid byte becomes a replacement") << "gbk.kk" << "config" << "bad" << abort
                                                         << QStringLiteral("a\uFFFDb") << 0 << none << found;
 }
