@@ -22,7 +22,6 @@ class ButtonEx;
 class Form2Loader;
 class HotSpot;
 class LazyPageView;
-class MediaPlayer;
 class MessageBoxes;
 class QLabel;
 class QTimer;
@@ -37,7 +36,6 @@ QString BuildSettingsHost();
 
 // The outside services the window itself works with.
 struct Form1Services {
-    MediaPlayer &A1;       // auto-start off, the start volume, a hint before a play, closed at the end
     MessageBoxes &boxes;   // the title strip's contact box
     AddressOpener &opener; // the About window's site and mail lines
 };

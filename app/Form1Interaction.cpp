@@ -8,7 +8,6 @@
 #include "shell/Form2.h"
 #include "platform/desktop/FocusMark.h"
 #include "platform/desktop/HotSpot.h"
-#include "platform/media/MediaPlayer.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/page/LazyPageView.h"
 #include "playback/PlaybackController.h"
@@ -86,7 +85,7 @@ void Form1::wireControls()
     // The elapsed time is read from the player only while the window is up.
     playback_->followDisplay(this);
     // Signs that a play request is coming: the media engine loads meanwhile.
-    const auto prepare = [this] { services_.A1.prepare(); };
+    const auto prepare = [this] { playback_->prepare(); };
     connect(fmenu_->menu(), &QMenu::aboutToShow, this, prepare);
     connect(fmenu_->channel(), &QMenu::aboutToShow, this, prepare);
     img_play->setMouseTracking(true);

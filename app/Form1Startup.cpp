@@ -5,7 +5,7 @@
 #include "controls/buttonex/ButtonEx.h"
 #include "platform/desktop/CursorFile.h"
 #include "platform/desktop/HotSpot.h"
-#include "platform/media/MediaPlayer.h"
+#include "playback/VolumeKnob.h"
 #include "controls/buttonex/Picture.h"
 #include "platform/page/LazyPageView.h"
 #include "playback/PlaybackController.h"
@@ -111,7 +111,6 @@ void Form1::Form_Load()
     CursorHandle = LoadCursorFromFile(ResFile(QStringLiteral("eqnormal.cur")));
     if (CursorHandle)
         setCursor(*CursorHandle);
-    services_.A1.setAutoStart(false);
     // The first fetch is bounded short: the tray icon waits for it.
     settings_->start([this] { Form_LoadAfterFetch(); });
 }
@@ -142,7 +141,7 @@ void Form1::Form_LoadAfterFetch()
         show();
         nshow = 1;
     }
-    services_.A1.setVolume(50);
+    knob_->setStartVolume(50);
     loaded_ = true;
 }
 
@@ -161,7 +160,7 @@ void Form1::Form_Unload()
         unsetCursor();
         CursorHandle.reset();
     }
-    services_.A1.close();
+    playback_->close();
 }
 
 void Form1::exitProgram()

@@ -4,7 +4,7 @@
 #include "platform/desktop/AppPaths.h"
 
 Program::Program(ProgramServices services)
-    : form({services.A1, services.boxes, services.opener})
+    : form({services.boxes, services.opener})
     , popup(services.boxes)
     , notices(popup, services.opener)
     , settings({services.downloader, services.boxes, services.opener, services.clock}, form, notices,

@@ -115,7 +115,7 @@ QVariantMap MprisService::metadata() const
 
 double MprisService::volume() const
 {
-    return m_parts.player.volume() / 100.0;
+    return m_parts.volume.volume() / 100.0;
 }
 
 qlonglong MprisService::position() const

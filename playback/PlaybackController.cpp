@@ -30,6 +30,7 @@ PlaybackController::PlaybackController(MediaPlayer &A1, SettingsSource &settings
     , m_settings(settings)
     , m_view(view)
 {
+    m_player.setAutoStart(false);
     m_timer2.setObjectName(QStringLiteral("Timer2"));
     m_timer2.setInterval(100);
     m_timer4.setObjectName(QStringLiteral("Timer4"));
@@ -186,6 +187,16 @@ void PlaybackController::chooseChannel(Channel channel)
 void PlaybackController::shutdown()
 {
     m_shutDown = true;
+}
+
+void PlaybackController::close()
+{
+    m_player.close();
+}
+
+void PlaybackController::prepare()
+{
+    m_player.prepare();
 }
 
 void PlaybackController::settingsLoaded()

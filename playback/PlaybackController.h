@@ -51,7 +51,8 @@ class PlaybackController : public QObject {
     Q_OBJECT
 public:
     // A play request first has `settings` finish what it is doing and retry a
-    // failed fetch, so that it plays what the station names now.
+    // failed fetch, so that it plays what the station names now. The player's
+    // auto-start is turned off: a stream starts only when a request starts it.
     PlaybackController(MediaPlayer &A1, SettingsSource &settings, PlaybackView &view, QObject *parent = nullptr);
 
     // 1 from a play request until the next stop request (or until the player
@@ -73,6 +74,11 @@ public:
     void makeCurrent(Channel channel);
     // The program is ending: no stream is started any more.
     void shutdown();
+    // Releases the player's media, at the program's end.
+    void close();
+    // A sign that a play request is coming (a menu opens, the pointer rests
+    // on the play mark): the player may get ready meanwhile.
+    void prepare();
     // The settings were loaded again. A play request that found no stream
     // address (a first start with the station's server away) plays now, if
     // they name one: the channel it asked for, whatever the load made current.

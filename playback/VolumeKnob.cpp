@@ -61,7 +61,7 @@ int KnobLeftForLevel(double level)
 }
 
 VolumeKnob::VolumeKnob(MediaPlayer &A1, QWidget &voldot, QObject *parent)
-    : QObject(parent), m_player(A1), m_voldot(voldot)
+    : QObject(parent), m_player(A1), m_voldot(voldot), m_volume(A1.volume())
 {
     m_voldot.installEventFilter(this);
 }
@@ -88,8 +88,8 @@ void VolumeKnob::step(int pixels)
     // leaves the knob at its designed place, which a drag reads as 39: a step
     // up from there would make it softer.
     int from = m_voldot.x();
-    if (VolumeForKnob(from) != m_player.volume())
-        from = KnobLeftForLevel(m_player.volume() / 100.0);
+    if (VolumeForKnob(from) != m_volume)
+        from = KnobLeftForLevel(m_volume / 100.0);
     moveTo(std::clamp(from + pixels, KnobTrackStart, KnobTrackEnd));
 }
 
@@ -107,15 +107,22 @@ void VolumeKnob::setLevel(double level)
     moveTo(KnobLeftForLevel(level));
 }
 
+void VolumeKnob::setStartVolume(int volume)
+{
+    m_player.setVolume(volume);
+    m_volume = m_player.volume();
+    emit VolumeChanged(m_volume);
+}
+
 void VolumeKnob::moveTo(int left)
 {
     // Only the horizontal position counts; the knob stays on its row.
     m_voldot.move(left, m_voldot.y());
     m_player.setVolume(VolumeForKnob(left));
-    const int volume = m_player.volume();
-    m_voldot.setToolTip(QStringLiteral("音量:") + QString::number(volume));
+    m_volume = m_player.volume();
+    m_voldot.setToolTip(QStringLiteral("音量:") + QString::number(m_volume));
     m_voldot.setAccessibleDescription(m_voldot.toolTip());
-    emit VolumeChanged(volume);
+    emit VolumeChanged(m_volume);
 }
 
 bool VolumeKnob::eventFilter(QObject *watched, QEvent *event)

@@ -32,7 +32,8 @@ std::optional<int> KnobLeftFor(int button, int cursorX, int formLeftTwips);
 // a volume asked for as a fraction; outside 0..1 it is the track's end.
 int KnobLeftForLevel(double level);
 
-// Applies the knob's moves to the knob widget and the player. Installed as an
+// Applies the knob's moves to the knob widget and the player; the only code
+// that sets the player's volume. Installed as an
 // event filter on voldot: a mouse move becomes voldot_MouseMove, a wheel turn
 // one step along the track per notch. The track is placed on the window that
 // voldot sits on.
@@ -51,12 +52,18 @@ public:
     void turn(int eighths);
     // The knob to the place nearest `level` (0..1).
     void setLevel(double level);
+    // The volume the program starts with: the player gets it and everyone
+    // hears of it, while the knob keeps its designed place and has no
+    // tooltip yet (a drag there would read 39, not 50).
+    void setStartVolume(int volume);
+    // The volume in force, as the player read it back when it was last set.
+    int volume() const { return m_volume; }
 
     // The pointer position read at the last processed move (Form1's CursorPos).
     QPoint CursorPos() const { return m_cursorPos; }
 
 signals:
-    // The knob moved and the player was given this volume.
+    // The player was given this volume: the knob moved, or the start volume was set.
     void VolumeChanged(int volume);
 
 protected:
@@ -69,5 +76,6 @@ private:
     MediaPlayer &m_player;
     QWidget &m_voldot;
     QPoint m_cursorPos;
+    int m_volume; // the one copy of the volume in force; the player only hears it
     int m_wheelRest = 0; // eighths of a degree short of a whole notch
 };

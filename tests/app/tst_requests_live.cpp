@@ -6,7 +6,8 @@
 // station, a play on a first start plays the stream the fetch brings, and a
 // channel chosen during an hourly fetch stays chosen. A channel chosen with no
 // address at all plays when a later fetch brings one, and the desktop's media
-// controls name it.
+// controls name it. The media controls, on the bus while the first fetch
+// runs as in the program, hear of the start volume when it is set.
 #include "app/Form1.h"
 #include "controls/buttonex/ButtonEx.h"
 #include "mpris/MprisService.h"
@@ -14,9 +15,14 @@
 #include "tests/support/Form1Rig.h"
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/SettingsText.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDBusObjectPath>
 #include <QFile>
 #include <QStandardPaths>
@@ -49,6 +55,43 @@ Reply held(const QByteArray &body)
     r.mode = Reply::Mode::Held;
     return r;
 }
+
+// A desktop's side of the bus: the player's Volume as it reads it and as the
+// player signals it.
+class VolumeWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit VolumeWatch(QDBusConnection bus) : m_bus(bus)
+    {
+        m_bus.connect(QString::fromLatin1(MprisBusName), QString::fromLatin1(MprisObjectPath),
+                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+                      SLOT(changed(QString, QVariantMap, QStringList)));
+    }
+    QList<double> signalled;
+    // Read without blocking the player's loop, which answers in this thread.
+    QVariant read()
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(QString::fromLatin1(MprisBusName),
+                                                          QString::fromLatin1(MprisObjectPath),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Volume");
+        QDBusPendingCall pending = m_bus.asyncCall(get, 10000);
+        if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 12000) || pending.reply().arguments().isEmpty())
+            return {};
+        return pending.reply().arguments().first().value<QDBusVariant>().variant();
+    }
+
+private slots:
+    void changed(const QString &, const QVariantMap &properties, const QStringList &)
+    {
+        if (properties.contains(QStringLiteral("Volume")))
+            signalled << properties.value(QStringLiteral("Volume")).toDouble();
+    }
+
+private:
+    QDBusConnection m_bus;
+};
 
 struct Rig : Form1Rig<> {
     ~Rig() { form.Form_Unload(); }
@@ -247,6 +290,37 @@ private slots:
         rig.form.Menus()->stopb_Click();
         QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::NetMount), 0, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(listeners(IcecastStation::FmMount), 0, 15000);
+    }
+
+    // The media controls are on the bus before the first fetch ends, as
+    // main() puts them there. A desktop that read the volume meanwhile hears
+    // of the start volume when the fetch has ended: what it shows is what
+    // the player plays at.
+    void mediaControlsHearTheStartVolume()
+    {
+        PrivateSessionBus bus;
+        QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
+        {
+            QDBusConnection playerSide = QDBusConnection::connectToBus(bus.address(), QStringLiteral("player"));
+            QDBusConnection desktopSide = QDBusConnection::connectToBus(bus.address(), QStringLiteral("desktop"));
+            VolumeWatch desktop(desktopSide);
+            g_settings->setReply("/settingLumo.txt", held(settingsFor(*station_)));
+            Rig rig;
+            MprisService mpris({rig.playback, rig.player, rig.program.knob, rig.form});
+            QVERIFY(mpris.registerOn(playerSide));
+            rig.form.Form_Load();
+            QTRY_COMPARE_WITH_TIMEOUT(g_settings->heldCount(), 1, 15000);
+            const QVariant during = desktop.read();
+            QVERIFY(during.isValid());
+            g_settings->release();
+            QTRY_VERIFY_WITH_TIMEOUT(rig.form.IsLoaded(), 30000);
+            QCOMPARE(rig.player.volume(), 50);
+            if (during.toDouble() != 0.5)
+                QTRY_VERIFY_WITH_TIMEOUT(!desktop.signalled.isEmpty() && desktop.signalled.last() == 0.5, 10000);
+            QCOMPARE(desktop.read().toDouble(), 0.5);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("player"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
     }
 
     // 退出 while a play waits for the fetch: the fetch ends, nothing plays.

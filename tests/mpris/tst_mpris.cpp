@@ -121,7 +121,7 @@ struct Rig : FmenuHost {
     {
         voldot->setGeometry(290, 55, 8, 12);
         player.setAutoStart(false);
-        player.setVolume(50);
+        knob.setStartVolume(50);
         if (station) // the start-up load: both channels named, the net radio current
             playback.load(station->url(IcecastStation::NetMount), station->url(IcecastStation::FmMount));
         registered = mpris.registerOn(QDBusConnection::sessionBus());
