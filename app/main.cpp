@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
     // The desktop's media keys and controls; without a session bus the player
     // runs on without them. A Play that comes while the first settings fetch
     // runs waits for it in the playback controller, as every request does.
-    MprisService mpris({program.playback, player, program.knob, form});
+    MprisService mpris({program.playback, program.knob, form});
     mpris.registerOn(QDBusConnection::sessionBus());
     const int status = app.exec();
     form.Form_QueryUnload();

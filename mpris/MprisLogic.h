@@ -1,6 +1,6 @@
 #pragma once
 // What the desktop's media controls are told about the player, worked out from
-// the values the player's and the controller's events carry: the playback
+// the values the controller's and the knob's events carry: the playback
 // status, the metadata of what plays, the volume as a fraction. Plain
 // functions, so the mapping is tested without a bus.
 #include "core/PlayerState.h"

@@ -1,6 +1,5 @@
 #include "mpris/MprisService.h"
 
-#include "platform/media/MediaPlayer.h"
 #include "mpris/MprisAdaptors.h"
 #include "mpris/MprisLogic.h"
 #include "playback/PlaybackController.h"
@@ -17,18 +16,22 @@ const char *const MprisObjectPath = "/org/mpris/MediaPlayer2";
 
 namespace {
 const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// The title names what is heard: only while it plays.
+QVariantMap MetadataOf(const NowPlaying &now)
+{
+    return MetadataFor(now.channel, now.playing ? now.title : std::nullopt);
 }
+} // namespace
 
 MprisService::MprisService(MprisParts parts, QObject *parent) : QObject(parent), m_parts(parts)
 {
     new MprisRootAdaptor(*this, this);
     new MprisPlayerAdaptor(*this, this);
     new MprisPropertiesAdaptor(*this, this);
-    connect(&m_parts.player, &MediaPlayer::PlayStateChange, this, &MprisService::playStateChanged);
-    connect(&m_parts.player, &MediaPlayer::TitleChange, this, &MprisService::titleChanged);
     connect(&m_parts.volume, &VolumeKnob::VolumeChanged, this, &MprisService::volumeChanged);
     connect(&m_parts.playback, &PlaybackController::RequestChange, this, &MprisService::requestChanged);
-    connect(&m_parts.playback, &PlaybackController::StreamGiven, this, &MprisService::streamGiven);
+    connect(&m_parts.playback, &PlaybackController::NowPlayingChanged, this, &MprisService::nowPlayingChanged);
 }
 
 MprisService::~MprisService()
@@ -109,8 +112,7 @@ QString MprisService::playbackStatus() const
 
 QVariantMap MprisService::metadata() const
 {
-    // The title names what is heard: only while it plays.
-    return MetadataFor(m_channel, m_playState == PlayState::Playing ? m_title : std::nullopt);
+    return MetadataOf(m_parts.playback.Now());
 }
 
 double MprisService::volume() const
@@ -120,7 +122,7 @@ double MprisService::volume() const
 
 qlonglong MprisService::position() const
 {
-    const double seconds = m_parts.player.currentPosition();
+    const double seconds = m_parts.playback.currentPosition();
     return seconds > 0 ? qlonglong(seconds * 1e6) : 0;
 }
 
@@ -129,24 +131,9 @@ void MprisService::requestChanged(qint16 nplay)
     report(QStringLiteral("PlaybackStatus"), PlaybackStatusFor(nplay));
 }
 
-void MprisService::playStateChanged(PlayState state)
+void MprisService::nowPlayingChanged(const NowPlaying &now)
 {
-    m_playState = state;
-    report(QStringLiteral("Metadata"), metadata());
-}
-
-void MprisService::titleChanged(const QString &title)
-{
-    m_title = title;
-    report(QStringLiteral("Metadata"), metadata());
-}
-
-void MprisService::streamGiven(Channel channel)
-{
-    // A new stream: its name comes with it.
-    m_channel = channel;
-    m_title.reset();
-    report(QStringLiteral("Metadata"), metadata());
+    report(QStringLiteral("Metadata"), MetadataOf(now));
 }
 
 void MprisService::volumeChanged(int volume)

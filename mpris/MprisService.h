@@ -3,12 +3,11 @@
 // desktop's media keys and media controls reach it. A thin layer: play and
 // stop are the playback controller's requests, the volume is the knob's,
 // showing and ending the program are the main window's, and what is reported
-// comes from MprisLogic, with the values the events carry: the player's
-// state and title, the controller's request and the channel whose stream the
-// player was given, the knob's volume. Every call answers at once: a play
+// comes from MprisLogic, with the values the events carry: the controller's
+// request and what it says plays now, the knob's volume. It keeps no copy of
+// either: the controller and the knob own them. Every call answers at once: a play
 // request that waits for the settings waits in the controller, not on the bus.
 #include "core/PlayerState.h"
-#include "platform/media/MediaPlayer.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -20,6 +19,7 @@
 class FmenuHost;
 class PlaybackController;
 class VolumeKnob;
+struct NowPlaying;
 
 // The bus name and object path the desktop looks for.
 extern const char *const MprisBusName;
@@ -27,8 +27,7 @@ extern const char *const MprisObjectPath;
 
 // What the service works with; all of it lives as long as the program.
 struct MprisParts {
-    PlaybackController &playback; // the requests, the user's last one, the channel that plays
-    MediaPlayer &player;          // what is heard: state, title, position, volume
+    PlaybackController &playback; // the requests, the user's last one, what plays, its position
     VolumeKnob &volume;
     FmenuHost &window;            // show the window, end the program
 };
@@ -63,19 +62,13 @@ public:
 
 private:
     void requestChanged(qint16 nplay);
-    void playStateChanged(PlayState state);
-    void titleChanged(const QString &title);
-    void streamGiven(Channel channel);
+    void nowPlayingChanged(const NowPlaying &now);
     void volumeChanged(int volume);
     // Signals the property when it differs from what was last reported.
     void report(const QString &property, const QVariant &value);
 
     MprisParts m_parts;
     std::optional<QDBusConnection> m_bus;
-    // What the events last said.
-    PlayState m_playState = PlayState::Undefined;
-    std::optional<QString> m_title;
-    Channel m_channel = Channel::Net;
     // What the bus was last told.
     QVariantMap m_reported;
 };

@@ -129,8 +129,7 @@ void PlaybackController::startStream()
 
 void PlaybackController::give(Channel channel, const QString &address)
 {
-    m_requested = channel;
-    m_title.reset();
+    setNow({channel, std::nullopt, m_now.playing});
     // The address came from the server: anything but a network stream is no stream.
     const QString stream = ServerAddress(address, ServerAddressUse::Stream);
     m_streamGiven = !stream.isEmpty();
@@ -206,7 +205,7 @@ void PlaybackController::settingsLoaded()
     // request plays the channel it asked for; what the load made current is
     // for the next one.
     if (nplay == 1 && !m_waiting && !m_streamGiven && !m_shutDown)
-        give(m_requested, addressOf(m_requested));
+        give(m_now.channel, addressOf(m_now.channel));
 }
 
 void PlaybackController::img_play_MouseDown(int, int, float, float)
@@ -241,15 +240,15 @@ void PlaybackController::A1_PlaybackFailed()
 
 void PlaybackController::A1_PlayStateChange(PlayState newState)
 {
-    m_playing = newState == PlayState::Playing;
+    setNow({m_now.channel, m_now.title, newState == PlayState::Playing});
     switch (newState) {
     case PlayState::Playing:
         enable(m_timer4);
         m_view.setLabel6(QStringLiteral("正在播放"));
         enable(m_timer2);
         // Without a name for this stream yet, MediaTitle keeps what it had.
-        if (m_title)
-            m_mediaTitle = QStringLiteral("标题：") + *m_title;
+        if (m_now.title)
+            m_mediaTitle = QStringLiteral("标题：") + *m_now.title;
         m_view.setLabel5(m_mediaTitle);
         break;
     case PlayState::Transitioning:
@@ -287,11 +286,24 @@ void PlaybackController::A1_TitleChange(const QString &title)
     // A live station names what plays a second or two after the sound
     // starts, and again with each new piece: the information line shows the
     // new name as it would at the start of playing.
-    m_title = title;
-    if (m_playing) {
+    setNow({m_now.channel, title, m_now.playing});
+    if (m_now.playing) {
         m_mediaTitle = QStringLiteral("标题：") + title;
         m_view.setLabel5(m_mediaTitle);
     }
+}
+
+void PlaybackController::setNow(const NowPlaying &now)
+{
+    if (now == m_now)
+        return;
+    m_now = now;
+    emit NowPlayingChanged(m_now);
+}
+
+double PlaybackController::currentPosition() const
+{
+    return m_player.currentPosition();
 }
 
 void PlaybackController::Timer2_Timer()

@@ -43,6 +43,18 @@ public:
     virtual void setChannelLook(const QString &skinUpFile, const QString &skinOverFile, const QString &tip) = 0;
 };
 
+// What plays now: the channel whose stream the player was last given, the
+// name the player gave what plays on that stream (none yet after a new
+// stream: a new stream forgets the old name here and nowhere else), and
+// whether it is heard. The controller keeps the one copy; the displays and
+// the desktop's media controls take it from its signal.
+struct NowPlaying {
+    Channel channel = Channel::Net;
+    std::optional<QString> title;
+    bool playing = false; // the player's last reported state was Playing
+    bool operator==(const NowPlaying &) const = default;
+};
+
 // Elapsed time as "mm:ss": whole seconds (halves to even), minutes with at
 // least two digits. Negative or undefined positions read 00:00.
 QString FormatElapsed(double seconds);
@@ -88,6 +100,9 @@ public:
     const QString &CurrentStreamUrl() const { return m_currentStreamUrl; }
     // "标题：" and the name of what plays, as the information line shows it.
     const QString &MediaTitle() const { return m_mediaTitle; }
+    const NowPlaying &Now() const { return m_now; }
+    // Seconds played since the stream was requested, as the player counts them.
+    double currentPosition() const;
 
     // The handlers of the play and stop marks. The arguments are those of a
     // mouse press and are not used.
@@ -119,6 +134,8 @@ signals:
     void RequestChange(qint16 nplay);
     // The player was given the stream of this channel to play.
     void StreamGiven(Channel channel);
+    // What plays changed: another stream, its name, heard or not.
+    void NowPlayingChanged(const NowPlaying &now);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -129,6 +146,7 @@ private:
     const QString &addressOf(Channel channel) const;
     void setRequest(qint16 value);
     void enable(QTimer &timer);
+    void setNow(const NowPlaying &now);
 
     MediaPlayer &m_player;
     SettingsSource &m_settings;
@@ -149,16 +167,12 @@ private:
     // starts, with the address the settings hold by then (a fetch and its
     // load may come first).
     std::optional<Channel> m_chosen;
-    // The channel of the standing request's stream, and whether the player
-    // was given an address for it.
-    Channel m_requested = Channel::Net;
+    // Whether the player was given an address for the standing request's
+    // stream (whose channel is m_now's).
     bool m_streamGiven = false;
     bool m_shutDown = false;
-    // The player's last reported state was Playing.
-    bool m_playing = false;
     // The last stream could not be played here at all.
     bool m_cannotPlay = false;
-    // The name of what plays, as the player last reported it for this stream.
-    std::optional<QString> m_title;
+    NowPlaying m_now;
     QString m_mediaTitle;
 };

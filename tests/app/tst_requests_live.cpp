@@ -251,7 +251,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.load());
-        MprisService mpris({rig.playback, rig.player, rig.program.knob, rig.form});
+        MprisService mpris({rig.playback, rig.program.knob, rig.form});
         const auto album = [&] { return mpris.metadata().value(QStringLiteral("xesam:album")).toString(); };
         const auto trackId = [&] {
             return mpris.metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
@@ -306,7 +306,7 @@ private slots:
             VolumeWatch desktop(desktopSide);
             g_settings->setReply("/settingLumo.txt", held(settingsFor(*station_)));
             Rig rig;
-            MprisService mpris({rig.playback, rig.player, rig.program.knob, rig.form});
+            MprisService mpris({rig.playback, rig.program.knob, rig.form});
             QVERIFY(mpris.registerOn(playerSide));
             rig.form.Form_Load();
             QTRY_COMPARE_WITH_TIMEOUT(g_settings->heldCount(), 1, 15000);

@@ -112,7 +112,7 @@ struct Rig : FmenuHost {
     QWidget knobArea;
     QWidget *voldot = new QWidget(&knobArea);
     VolumeKnob knob{player, *voldot};
-    MprisService mpris{{playback.controller, player, knob, *this}};
+    MprisService mpris{{playback.controller, knob, *this}};
     bool registered = false;
     bool shown = false;
     bool exited = false;
@@ -395,7 +395,7 @@ private slots:
     {
         QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("disabled:"), QStringLiteral("none"));
         Rig rig;
-        MprisService mpris{{rig.playback.controller, rig.player, rig.knob, rig}};
+        MprisService mpris{{rig.playback.controller, rig.knob, rig}};
         QVERIFY(!mpris.registerOn(none));
         rig.knob.step(1); // nothing to tell, nothing breaks
         QCOMPARE(rig.player.volume(), 53);
