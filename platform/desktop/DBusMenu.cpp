@@ -1,190 +1,14 @@
 #include "platform/desktop/DBusMenu.h"
 
+#include <dbusmenuadaptor.h> // generated from protocols/com.canonical.dbusmenu.xml
+
 #include <QAction>
-#include <QDBusAbstractAdaptor>
-#include <QDBusMetaType>
 #include <QEvent>
 #include <QMenu>
 #include <QTimer>
-
-QDBusArgument &operator<<(QDBusArgument &arg, const DBusMenuLayoutItem &item)
-{
-    arg.beginStructure();
-    arg << item.id << item.properties;
-    arg.beginArray(qMetaTypeId<QDBusVariant>());
-    for (const DBusMenuLayoutItem &child : item.children)
-        arg << QDBusVariant(QVariant::fromValue(child));
-    arg.endArray();
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &arg, DBusMenuLayoutItem &item)
-{
-    arg.beginStructure();
-    arg >> item.id >> item.properties;
-    arg.beginArray();
-    item.children.clear();
-    while (!arg.atEnd()) {
-        QDBusVariant child;
-        arg >> child;
-        const QDBusArgument inner = child.variant().value<QDBusArgument>();
-        DBusMenuLayoutItem childItem;
-        inner >> childItem;
-        item.children.append(childItem);
-    }
-    arg.endArray();
-    arg.endStructure();
-    return arg;
-}
-
-QDBusArgument &operator<<(QDBusArgument &arg, const DBusMenuItemProperties &item)
-{
-    arg.beginStructure();
-    arg << item.id << item.properties;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &arg, DBusMenuItemProperties &item)
-{
-    arg.beginStructure();
-    arg >> item.id >> item.properties;
-    arg.endStructure();
-    return arg;
-}
-
-QDBusArgument &operator<<(QDBusArgument &arg, const DBusMenuEvent &event)
-{
-    arg.beginStructure();
-    arg << event.id << event.eventId << event.data << event.timestamp;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &arg, DBusMenuEvent &event)
-{
-    arg.beginStructure();
-    arg >> event.id >> event.eventId >> event.data >> event.timestamp;
-    arg.endStructure();
-    return arg;
-}
-
-QDBusArgument &operator<<(QDBusArgument &arg, const DBusMenuRemovedProperties &item)
-{
-    arg.beginStructure();
-    arg << item.id << item.names;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &arg, DBusMenuRemovedProperties &item)
-{
-    arg.beginStructure();
-    arg >> item.id >> item.names;
-    arg.endStructure();
-    return arg;
-}
-
-void RegisterDBusMenuTypes()
-{
-    static const bool registered = [] {
-        qDBusRegisterMetaType<DBusMenuLayoutItem>();
-        qDBusRegisterMetaType<DBusMenuItemProperties>();
-        qDBusRegisterMetaType<DBusMenuItemPropertiesList>();
-        qDBusRegisterMetaType<DBusMenuEvent>();
-        qDBusRegisterMetaType<DBusMenuEventList>();
-        qDBusRegisterMetaType<DBusMenuRemovedProperties>();
-        qDBusRegisterMetaType<DBusMenuRemovedPropertiesList>();
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
+#include <functional>
 
 namespace {
-
-// The interface as the panels call it; everything is the exporter's.
-class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
-    Q_PROPERTY(uint Version READ Version)
-    Q_PROPERTY(QString TextDirection READ TextDirection)
-    Q_PROPERTY(QString Status READ Status)
-    Q_PROPERTY(QStringList IconThemePath READ IconThemePath)
-public:
-    explicit DBusMenuAdaptor(DBusMenuExporter *menu) : QDBusAbstractAdaptor(menu), menu_(menu)
-    {
-        setAutoRelaySignals(true);
-    }
-    uint Version() const { return 3; }
-    QString TextDirection() const { return QStringLiteral("ltr"); }
-    QString Status() const { return QStringLiteral("normal"); }
-    QStringList IconThemePath() const { return {}; }
-
-public slots:
-    uint GetLayout(int parentId, int recursionDepth, const QStringList &propertyNames, DBusMenuLayoutItem &layout)
-    {
-        if (menu_->calledFromOurBus())
-            layout = menu_->layout(parentId, recursionDepth, propertyNames);
-        return menu_->revision();
-    }
-    DBusMenuItemPropertiesList GetGroupProperties(const QList<int> &ids, const QStringList &propertyNames)
-    {
-        DBusMenuItemPropertiesList list;
-        if (!menu_->calledFromOurBus())
-            return list;
-        for (int id : ids) {
-            const QVariantMap properties = menu_->properties(id, propertyNames);
-            if (!properties.isEmpty())
-                list.append({id, properties});
-        }
-        return list;
-    }
-    QDBusVariant GetProperty(int id, const QString &name)
-    {
-        const QVariantMap properties = menu_->calledFromOurBus() ? menu_->properties(id, {name}) : QVariantMap();
-        return QDBusVariant(properties.value(name, QString()));
-    }
-    void Event(int id, const QString &eventId, const QDBusVariant &, uint)
-    {
-        if (menu_->calledFromOurBus())
-            menu_->event(id, eventId);
-    }
-    QList<int> EventGroup(const DBusMenuEventList &events)
-    {
-        QList<int> errors;
-        for (const DBusMenuEvent &event : events) {
-            if (!menu_->calledFromOurBus() || !menu_->event(event.id, event.eventId))
-                errors.append(event.id);
-        }
-        return errors;
-    }
-    bool AboutToShow(int id)
-    {
-        if (menu_->calledFromOurBus())
-            menu_->aboutToShow(id);
-        return false; // the layout is as the panel last read it
-    }
-    QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
-    {
-        for (int id : ids) {
-            if (id == 0 && menu_->calledFromOurBus())
-                menu_->aboutToShow(id);
-            else if (id != 0)
-                idErrors.append(id);
-        }
-        return {};
-    }
-
-signals:
-    void LayoutUpdated(uint revision, int parent);
-    void ItemsPropertiesUpdated(const DBusMenuItemPropertiesList &updatedProps,
-                                const DBusMenuRemovedPropertiesList &removedProps);
-    void ItemActivationRequested(int id, uint timestamp);
-
-private:
-    DBusMenuExporter *menu_;
-};
 
 // A label as dbusmenu reads it: '_' marks the access key, so a plain one is doubled.
 // Qt marks its access key with '&' and writes a plain one doubled.
@@ -234,7 +58,7 @@ private:
 DBusMenuExporter::DBusMenuExporter(QMenu *menu, QDBusConnection bus, QObject *parent)
     : QObject(parent), menu_(menu), bus_(bus)
 {
-    RegisterDBusMenuTypes();
+    RegisterDBusTypes();
     new DBusMenuAdaptor(this);
     if (menu)
         new MenuWatch(menu, [this] { menuChanged(); });
@@ -320,10 +144,73 @@ void DBusMenuExporter::aboutToShow(int id)
         emit menu_->aboutToShow();
 }
 
+// The calls of the bus, as the generated adaptor forwards them; each is
+// answered only on the bus the menu was exported on.
+uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QStringList &propertyNames,
+                                 DBusMenuLayoutItem &layout)
+{
+    if (calledFromOurBus())
+        layout = this->layout(parentId, recursionDepth, propertyNames);
+    return revision();
+}
+
+DBusMenuItemPropertiesList DBusMenuExporter::GetGroupProperties(const QList<int> &ids,
+                                                                const QStringList &propertyNames)
+{
+    DBusMenuItemPropertiesList list;
+    if (!calledFromOurBus())
+        return list;
+    for (int id : ids) {
+        const QVariantMap found = properties(id, propertyNames);
+        if (!found.isEmpty())
+            list.append({id, found});
+    }
+    return list;
+}
+
+QDBusVariant DBusMenuExporter::GetProperty(int id, const QString &name)
+{
+    const QVariantMap found = calledFromOurBus() ? properties(id, {name}) : QVariantMap();
+    return QDBusVariant(found.value(name, QString()));
+}
+
+void DBusMenuExporter::Event(int id, const QString &eventId, const QDBusVariant &, uint)
+{
+    if (calledFromOurBus())
+        event(id, eventId);
+}
+
+QList<int> DBusMenuExporter::EventGroup(const DBusMenuEventList &events)
+{
+    QList<int> errors;
+    for (const DBusMenuEvent &one : events) {
+        if (!calledFromOurBus() || !event(one.id, one.eventId))
+            errors.append(one.id);
+    }
+    return errors;
+}
+
+bool DBusMenuExporter::AboutToShow(int id)
+{
+    if (calledFromOurBus())
+        aboutToShow(id);
+    return false; // the layout is as the panel last read it
+}
+
+QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
+{
+    for (int id : ids) {
+        if (id == 0 && calledFromOurBus())
+            aboutToShow(id);
+        else if (id != 0)
+            idErrors.append(id);
+    }
+    return {};
+}
+
 void DBusMenuExporter::menuChanged()
 {
     ++revision_;
     emit LayoutUpdated(revision_, 0);
 }
 
-#include "DBusMenu.moc"

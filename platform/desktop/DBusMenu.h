@@ -6,11 +6,10 @@
 // the menu itself); a click the panel reports triggers the action, after the
 // reply has gone out. Nothing a caller sends names anything but one of the
 // menu's own items.
-#include <QDBusArgument>
+#include "platform/desktop/DBusTypes.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
-#include <functional>
-#include <QDBusVariant>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,57 +19,13 @@
 class QAction;
 class QMenu;
 
-// One node of the layout: (ia{sv}av), children as variants of the same.
-struct DBusMenuLayoutItem {
-    int id = 0;
-    QVariantMap properties;
-    QList<DBusMenuLayoutItem> children;
-};
-Q_DECLARE_METATYPE(DBusMenuLayoutItem)
-QDBusArgument &operator<<(QDBusArgument &arg, const DBusMenuLayoutItem &item);
-const QDBusArgument &operator>>(const QDBusArgument &arg, DBusMenuLayoutItem &item);
-
-// An item's properties: (ia{sv}).
-struct DBusMenuItemProperties {
-    int id = 0;
-    QVariantMap properties;
-};
-Q_DECLARE_METATYPE(DBusMenuItemProperties)
-QDBusArgument &operator<<(QDBusArgument &arg, const DBusMenuItemProperties &item);
-const QDBusArgument &operator>>(const QDBusArgument &arg, DBusMenuItemProperties &item);
-
-// One event of a group: (isvu).
-struct DBusMenuEvent {
-    int id = 0;
-    QString eventId;
-    QDBusVariant data;
-    uint timestamp = 0;
-};
-Q_DECLARE_METATYPE(DBusMenuEvent)
-QDBusArgument &operator<<(QDBusArgument &arg, const DBusMenuEvent &event);
-const QDBusArgument &operator>>(const QDBusArgument &arg, DBusMenuEvent &event);
-
-// Removed properties of an item: (ias).
-struct DBusMenuRemovedProperties {
-    int id = 0;
-    QStringList names;
-};
-Q_DECLARE_METATYPE(DBusMenuRemovedProperties)
-QDBusArgument &operator<<(QDBusArgument &arg, const DBusMenuRemovedProperties &item);
-const QDBusArgument &operator>>(const QDBusArgument &arg, DBusMenuRemovedProperties &item);
-
-using DBusMenuItemPropertiesList = QList<DBusMenuItemProperties>;
-using DBusMenuEventList = QList<DBusMenuEvent>;
-using DBusMenuRemovedPropertiesList = QList<DBusMenuRemovedProperties>;
-Q_DECLARE_METATYPE(DBusMenuItemPropertiesList)
-Q_DECLARE_METATYPE(DBusMenuEventList)
-Q_DECLARE_METATYPE(DBusMenuRemovedPropertiesList)
-
-// Registers the types above with QtDBus (once; harmless again).
-void RegisterDBusMenuTypes();
-
 class DBusMenuExporter : public QObject, protected QDBusContext {
     Q_OBJECT
+    // com.canonical.dbusmenu's properties, read by the generated adaptor.
+    Q_PROPERTY(uint Version READ version CONSTANT)
+    Q_PROPERTY(QString TextDirection READ textDirection CONSTANT)
+    Q_PROPERTY(QString Status READ status CONSTANT)
+    Q_PROPERTY(QStringList IconThemePath READ iconThemePath CONSTANT)
 public:
     static constexpr const char *Path = "/MenuBar";
 
@@ -90,9 +45,20 @@ public:
     void aboutToShow(int id);
     uint revision() const { return revision_; }
 
-    // What the adaptor forwards; the calls are answered only on the bus the
-    // menu was exported on.
-    bool calledFromOurBus() const;
+    // com.canonical.dbusmenu (protocols/com.canonical.dbusmenu.xml), as the
+    // generated adaptor forwards its calls; they are answered only on the bus
+    // the menu was exported on.
+    uint version() const { return 3; }
+    QString textDirection() const { return QStringLiteral("ltr"); }
+    QString status() const { return QStringLiteral("normal"); }
+    QStringList iconThemePath() const { return {}; }
+    uint GetLayout(int parentId, int recursionDepth, const QStringList &propertyNames, DBusMenuLayoutItem &layout);
+    DBusMenuItemPropertiesList GetGroupProperties(const QList<int> &ids, const QStringList &propertyNames);
+    QDBusVariant GetProperty(int id, const QString &name);
+    void Event(int id, const QString &eventId, const QDBusVariant &data, uint timestamp);
+    QList<int> EventGroup(const DBusMenuEventList &events);
+    bool AboutToShow(int id);
+    QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors);
 
 signals:
     void LayoutUpdated(uint revision, int parent);
@@ -101,6 +67,7 @@ signals:
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
+    bool calledFromOurBus() const;
     QAction *action(int id) const;
     void menuChanged();
 

@@ -1,12 +1,13 @@
 #include "platform/desktop/StatusNotifierItem.h"
 
 #include "platform/desktop/DBusMenu.h"
+#include "platform/desktop/SniScroll.h"
+
+#include <statusnotifieritemadaptor.h> // generated from protocols/org.kde.StatusNotifierItem.xml
 
 #include <QCoreApplication>
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -25,126 +26,10 @@ namespace {
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString WatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-// A wheel notch in eighths of a degree, as Qt and Plasma count it.
-constexpr int Notch = 120;
 
 QString Watcher() { return QString::fromLatin1(StatusNotifierItem::WatcherService); }
 
-// The interface as the panels call it; everything is the item's.
-class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
-    Q_PROPERTY(QString Category READ Category)
-    Q_PROPERTY(QString Id READ Id)
-    Q_PROPERTY(QString Title READ Title)
-    Q_PROPERTY(QString Status READ Status)
-    Q_PROPERTY(int WindowId READ WindowId)
-    Q_PROPERTY(QString IconThemePath READ Empty)
-    Q_PROPERTY(QString IconName READ Empty)
-    Q_PROPERTY(SniPixmapList IconPixmap READ IconPixmap)
-    Q_PROPERTY(QString OverlayIconName READ Empty)
-    Q_PROPERTY(SniPixmapList OverlayIconPixmap READ NoPixmaps)
-    Q_PROPERTY(QString AttentionIconName READ Empty)
-    Q_PROPERTY(SniPixmapList AttentionIconPixmap READ NoPixmaps)
-    Q_PROPERTY(QString AttentionMovieName READ Empty)
-    Q_PROPERTY(SniToolTip ToolTip READ ToolTip)
-    // False: a left click is Activate, and the menu is the right click's.
-    // GNOME's extension opens the menu on every single click of an item
-    // that says it is only a menu.
-    Q_PROPERTY(bool ItemIsMenu READ ItemIsMenu)
-    Q_PROPERTY(QDBusObjectPath Menu READ Menu)
-public:
-    explicit StatusNotifierItemAdaptor(StatusNotifierItem *item) : QDBusAbstractAdaptor(item), item_(item)
-    {
-        setAutoRelaySignals(true);
-    }
-    QString Category() const { return QStringLiteral("ApplicationStatus"); }
-    QString Id() const { return QStringLiteral("lumoplayer"); }
-    QString Title() const { return item_->title(); }
-    QString Status() const { return QStringLiteral("Active"); }
-    int WindowId() const { return 0; }
-    QString Empty() const { return {}; }
-    SniPixmapList IconPixmap() const { return item_->pixmaps(); }
-    SniPixmapList NoPixmaps() const { return {}; }
-    SniToolTip ToolTip() const { return item_->toolTip(); }
-    bool ItemIsMenu() const { return false; }
-    QDBusObjectPath Menu() const { return QDBusObjectPath(QString::fromLatin1(DBusMenuExporter::Path)); }
-
-public slots:
-    void Activate(int, int)
-    {
-        if (item_->calledFromOurBus())
-            item_->activate();
-    }
-    void SecondaryActivate(int, int)
-    {
-        if (item_->calledFromOurBus())
-            item_->secondaryActivate();
-    }
-    void ContextMenu(int, int)
-    {
-        if (item_->calledFromOurBus())
-            item_->contextMenu();
-    }
-    void Scroll(int delta, const QString &orientation)
-    {
-        if (item_->calledFromOurBus())
-            item_->scroll(delta, orientation);
-    }
-    // Plasma hands over an activation token before Activate: on Wayland the
-    // window shown then may take the keyboard only with it, since the click
-    // was the panel's, not ours.
-    void ProvideXdgActivationToken(const QString &token)
-    {
-        if (item_->calledFromOurBus())
-            item_->setActivationToken(token);
-    }
-
-signals:
-    void NewTitle();
-    void NewIcon();
-    void NewAttentionIcon();
-    void NewOverlayIcon();
-    void NewToolTip();
-    void NewStatus(const QString &status);
-
-private:
-    StatusNotifierItem *item_;
-};
-
 } // namespace
-
-QDBusArgument &operator<<(QDBusArgument &arg, const SniPixmap &pixmap)
-{
-    arg.beginStructure();
-    arg << pixmap.width << pixmap.height << pixmap.bytes;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &arg, SniPixmap &pixmap)
-{
-    arg.beginStructure();
-    arg >> pixmap.width >> pixmap.height >> pixmap.bytes;
-    arg.endStructure();
-    return arg;
-}
-
-QDBusArgument &operator<<(QDBusArgument &arg, const SniToolTip &tip)
-{
-    arg.beginStructure();
-    arg << tip.iconName << tip.pixmaps << tip.title << tip.text;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &arg, SniToolTip &tip)
-{
-    arg.beginStructure();
-    arg >> tip.iconName >> tip.pixmaps >> tip.title >> tip.text;
-    arg.endStructure();
-    return arg;
-}
 
 SniPixmapList SniPixmapsFor(const QIcon &icon, const QList<int> &sizes)
 {
@@ -174,36 +59,12 @@ SniPixmapList SniPixmapsFor(const QIcon &icon, const QList<int> &sizes)
     return list;
 }
 
-SniScrollUnits SniScrollUnitsOf(const QString &program, int delta)
-{
-    static const QStringList qtPanels{QStringLiteral("plasmashell"), QStringLiteral("lxqt-panel")};
-    static const QStringList gtkPanels{QStringLiteral("gnome-shell"), QStringLiteral("xfce4-panel"),
-                                       QStringLiteral("waybar")};
-    if (qtPanels.contains(program))
-        return SniScrollUnits::QtAngle;
-    if (gtkPanels.contains(program))
-        return SniScrollUnits::GtkSteps;
-    return delta != 0 && delta % Notch == 0 ? SniScrollUnits::QtAngle : SniScrollUnits::GtkSteps;
-}
-
-int SniScrollEighths(int delta, const QString &orientation, SniScrollUnits units)
-{
-    long long eighths = units == SniScrollUnits::QtAngle ? delta : -(long long)delta * Notch;
-    eighths = std::clamp<long long>(eighths, -100LL * Notch, 100LL * Notch);
-    // The wheel turned sideways: right is up, as on the XEmbed icon.
-    if (orientation.compare(QLatin1String("horizontal"), Qt::CaseInsensitive) == 0)
-        eighths = -eighths;
-    return int(eighths);
-}
-
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject *parent)
     : QObject(parent)
     , bus_(bus)
     , service_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid()))
 {
-    qDBusRegisterMetaType<SniPixmap>();
-    qDBusRegisterMetaType<SniPixmapList>();
-    qDBusRegisterMetaType<SniToolTip>();
+    RegisterDBusTypes();
     new StatusNotifierItemAdaptor(this);
     if (!bus_.isConnected())
         return;
@@ -334,6 +195,41 @@ bool StatusNotifierItem::calledFromOurBus() const
     return calledFromDBus() && connection().name() == bus_.name();
 }
 
+QDBusObjectPath StatusNotifierItem::menuPath() const
+{
+    return QDBusObjectPath(QString::fromLatin1(DBusMenuExporter::Path));
+}
+
+void StatusNotifierItem::Activate(int, int)
+{
+    if (calledFromOurBus())
+        activate();
+}
+
+void StatusNotifierItem::SecondaryActivate(int, int)
+{
+    if (calledFromOurBus())
+        secondaryActivate();
+}
+
+void StatusNotifierItem::ContextMenu(int, int)
+{
+    if (calledFromOurBus())
+        contextMenu();
+}
+
+void StatusNotifierItem::Scroll(int delta, const QString &orientation)
+{
+    if (calledFromOurBus())
+        scroll(delta, orientation);
+}
+
+void StatusNotifierItem::ProvideXdgActivationToken(const QString &token)
+{
+    if (calledFromOurBus())
+        setActivationToken(token);
+}
+
 void StatusNotifierItem::setActivationToken(const QString &token)
 {
     // A token is a short printable string; anything else is no token.
@@ -387,4 +283,3 @@ void StatusNotifierItem::scroll(int delta, const QString &orientation)
         QTimer::singleShot(0, this, [this, eighths] { emit wheel(eighths); });
 }
 
-#include "StatusNotifierItem.moc"

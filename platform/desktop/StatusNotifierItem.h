@@ -10,8 +10,10 @@
 // whenever a watcher appears (a panel started after the player, or one that
 // restarts). hostPresent() says whether a panel that shows such items is
 // there; the watcher's own signals are taken only from the watcher's owner.
-#include <QDBusArgument>
+#include "platform/desktop/DBusTypes.h"
+
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QDBusContext>
 #include <QIcon>
 #include <QList>
@@ -22,50 +24,32 @@ class DBusMenuExporter;
 class QDBusServiceWatcher;
 class QMenu;
 
-// One picture of the icon: (iiay), ARGB32 in network byte order.
-struct SniPixmap {
-    int width = 0;
-    int height = 0;
-    QByteArray bytes;
-};
-Q_DECLARE_METATYPE(SniPixmap)
-using SniPixmapList = QList<SniPixmap>;
-Q_DECLARE_METATYPE(SniPixmapList)
-QDBusArgument &operator<<(QDBusArgument &arg, const SniPixmap &pixmap);
-const QDBusArgument &operator>>(const QDBusArgument &arg, SniPixmap &pixmap);
-
-// The tooltip: (sa(iiay)ss), icon name, pictures, title, text.
-struct SniToolTip {
-    QString iconName;
-    SniPixmapList pixmaps;
-    QString title;
-    QString text;
-};
-Q_DECLARE_METATYPE(SniToolTip)
-QDBusArgument &operator<<(QDBusArgument &arg, const SniToolTip &tip);
-const QDBusArgument &operator>>(const QDBusArgument &arg, SniToolTip &tip);
-
 // The pictures offered for an icon: each of `sizes` (and twice each), drawn
 // from the icon's own picture of that size where it has one.
 SniPixmapList SniPixmapsFor(const QIcon &icon, const QList<int> &sizes);
 
-// How a panel counts the wheel in its Scroll calls. Qt's panels (Plasma,
-// LXQt) send the wheel's angle in eighths of a degree, up positive, 120 a
-// notch and less for a touchpad's stroke; GTK's (GNOME's extension,
-// xfce4-panel, waybar) send steps as GTK counts them, down positive.
-enum class SniScrollUnits { QtAngle, GtkSteps };
-
-// The units of the panel program `program` (its process's name). A panel not
-// known by name is judged by what it sends: whole notches of 120 are Qt's.
-SniScrollUnits SniScrollUnitsOf(const QString &program, int delta);
-
-// A panel's Scroll as a turn of the wheel, in eighths of a degree, up (louder)
-// positive. A turn of more than a hundred notches is a hundred; 0 for nothing
-// to do.
-int SniScrollEighths(int delta, const QString &orientation, SniScrollUnits units);
-
 class StatusNotifierItem : public QObject, protected QDBusContext {
     Q_OBJECT
+    // org.kde.StatusNotifierItem's properties, read by the generated adaptor.
+    Q_PROPERTY(QString Category READ category CONSTANT)
+    Q_PROPERTY(QString Id READ id CONSTANT)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status CONSTANT)
+    Q_PROPERTY(int WindowId READ windowId CONSTANT)
+    Q_PROPERTY(QString IconThemePath READ none CONSTANT)
+    Q_PROPERTY(QString IconName READ none CONSTANT)
+    Q_PROPERTY(SniPixmapList IconPixmap READ pixmaps)
+    Q_PROPERTY(QString OverlayIconName READ none CONSTANT)
+    Q_PROPERTY(SniPixmapList OverlayIconPixmap READ noPixmaps CONSTANT)
+    Q_PROPERTY(QString AttentionIconName READ none CONSTANT)
+    Q_PROPERTY(SniPixmapList AttentionIconPixmap READ noPixmaps CONSTANT)
+    Q_PROPERTY(QString AttentionMovieName READ none CONSTANT)
+    Q_PROPERTY(SniToolTip ToolTip READ toolTip)
+    // False: a left click is Activate, and the menu is the right click's.
+    // GNOME's extension opens the menu on every single click of an item
+    // that says it is only a menu.
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu CONSTANT)
+    Q_PROPERTY(QDBusObjectPath Menu READ menuPath CONSTANT)
 public:
     static constexpr const char *WatcherService = "org.kde.StatusNotifierWatcher";
     static constexpr const char *ItemPath = "/StatusNotifierItem";
@@ -89,17 +73,36 @@ public:
     bool checkHost(int timeoutMs);
     QString serviceName() const { return service_; }
 
-    // What the adaptor reads and forwards.
+    // What the properties read.
+    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString id() const { return QStringLiteral("lumoplayer"); }
     QString title() const { return tip_; }
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    QString none() const { return {}; }
     SniPixmapList pixmaps() const { return pixmaps_; }
+    SniPixmapList noPixmaps() const { return {}; }
     SniToolTip toolTip() const;
-    bool calledFromOurBus() const;
+    bool itemIsMenu() const { return false; }
+    QDBusObjectPath menuPath() const;
+    // What the panel's calls do, once heard.
     // The compositor's token for the activation that follows (Wayland).
     void setActivationToken(const QString &token);
     void activate();
     void secondaryActivate();
     void contextMenu();
     void scroll(int delta, const QString &orientation);
+
+    // org.kde.StatusNotifierItem (protocols/org.kde.StatusNotifierItem.xml),
+    // as the generated adaptor forwards its calls; only a panel on our bus is heard.
+    void Activate(int x, int y);
+    void SecondaryActivate(int x, int y);
+    void ContextMenu(int x, int y);
+    void Scroll(int delta, const QString &orientation);
+    // Plasma hands over an activation token before Activate: on Wayland the
+    // window shown then may take the keyboard only with it, since the click
+    // was the panel's, not ours.
+    void ProvideXdgActivationToken(const QString &token);
 
 signals:
     void mouseMessage(int number);
@@ -116,6 +119,7 @@ private slots:
     void askHost();
 
 private:
+    bool calledFromOurBus() const;
     QString callerProgram() const;
     void registerWithWatcher();
     void setHostPresent(bool present);

@@ -2,6 +2,7 @@
 // panel's wheel becomes a turn of the knob: the numbers panels send, the
 // pictures they draw, the menu they lay out.
 #include "platform/desktop/DBusMenu.h"
+#include "platform/desktop/SniScroll.h"
 #include "platform/desktop/StatusNotifierItem.h"
 
 #include <QAction>
