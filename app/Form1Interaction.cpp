@@ -114,7 +114,7 @@ void Form1::Form_MouseMove(int, int, float x, float)
 {
     // The main window's scale is pixels, so x is the message number as it came.
     const auto n = RoundHalfEven(x);
-    if (n == Tray::LeftButtonDown) {
+    if (n == TrayLeftButtonDown) {
         if (nshow == 0) {
             bringForward();
             nshow = 1;
@@ -123,9 +123,9 @@ void Form1::Form_MouseMove(int, int, float x, float)
             hide();
             nshow = 0;
         }
-    } else if (n == Tray::RightButtonDown) {
+    } else if (n == TrayRightButtonDown) {
         fmenu_->menu()->popup(QCursor::pos());
-    } else if (n == Tray::MiddleButtonDown) {
+    } else if (n == TrayMiddleButtonDown) {
         // What a tray radio's middle click does: play, or stop what plays.
         playback_->toggle();
     }

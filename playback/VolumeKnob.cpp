@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/desktop/Rounding.h"
+#include "platform/desktop/TrayAction.h"
 
 namespace {
 constexpr double VolumePerPixel = 2.8;
@@ -135,8 +136,7 @@ bool VolumeKnob::eventFilter(QObject *watched, QEvent *event)
         const auto *move = static_cast<QMouseEvent *>(event);
         dragTo(ButtonMask(move->buttons()), move->globalPosition().toPoint());
     } else if (event->type() == QEvent::Wheel) {
-        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
-        turn(delta.y() != 0 ? delta.y() : -delta.x()); // up or right is louder
+        turn(WheelTurn(static_cast<QWheelEvent *>(event)->angleDelta()));
         return true;
     }
     return QObject::eventFilter(watched, event);

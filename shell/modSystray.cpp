@@ -89,11 +89,22 @@ void modSystray::AddTrayIcon(TrayMouseTarget *window, const QString &tip)
     // id sits where the button flags go), no shift, x = the message number.
     QObject *guard = dynamic_cast<QObject *>(window);
     QObject *context = guard ? guard : &tray_;
-    targets_ << QObject::connect(&tray_, &Tray::mouseMessage, context, [window](int number) {
-        window->Form_MouseMove(1, 0, float(number), 0.0f);
+    targets_ << QObject::connect(&tray_, &Tray::action, context, [window](TrayAction action) {
+        window->Form_MouseMove(1, 0, float(MouseMessageFor(action)), 0.0f);
     });
     targets_ << QObject::connect(&tray_, &Tray::wheel, context, [window](int eighths) { window->Tray_Wheel(eighths); });
     tray_.show(icon, TipFromField(field));
+}
+
+TrayMouseMessage MouseMessageFor(TrayAction action)
+{
+    switch (action) {
+    case TrayAction::Toggle: return TrayLeftButtonDown;
+    case TrayAction::DoubleClick: return TrayLeftButtonDoubleClick;
+    case TrayAction::Menu: return TrayRightButtonDown;
+    case TrayAction::PlayStop: return TrayMiddleButtonDown;
+    }
+    return TrayLeftButtonDoubleClick; // not reached: every action is named above
 }
 
 void modSystray::RemoveTrayIcon()

@@ -1,7 +1,10 @@
 #pragma once
 // The program's one notification-area icon: the record that describes it and
 // the two procedures that add and remove it. Mouse actions on the icon reach
-// the main window as MouseMove events whose x is the mouse-message number.
+// the main window as MouseMove events whose x is the mouse-message number:
+// here, and in the window's handler, are the only places those numbers live.
+#include "platform/desktop/TrayAction.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -28,6 +31,14 @@ constexpr std::uint32_t TrayFlags = 7;
 constexpr std::uint32_t TrayCallbackMessage = 512;
 constexpr int TrayTipBytes = 64;
 
+// The mouse-message numbers the window's MouseMove is given for the icon's actions.
+enum TrayMouseMessage : int {
+    TrayLeftButtonDown = 513,
+    TrayLeftButtonDoubleClick = 515,
+    TrayRightButtonDown = 516,
+    TrayMiddleButtonDown = 519,
+};
+
 // Receives the icon's mouse actions and wheel. The main window implements it.
 class TrayMouseTarget {
 public:
@@ -39,6 +50,9 @@ public:
 
 class Form2Loader;
 class Tray;
+
+// The number an action on the icon reaches the window as.
+TrayMouseMessage MouseMessageFor(TrayAction action);
 
 // The 64-byte tip field: the tip in code page 936, one NUL, blanks to the end.
 // Whatever passes 64 bytes is cut, never in the middle of a character.

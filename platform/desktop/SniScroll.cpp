@@ -1,5 +1,7 @@
 #include "platform/desktop/SniScroll.h"
 
+#include "platform/desktop/TrayAction.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -25,8 +27,6 @@ int SniScrollEighths(int delta, const QString &orientation, SniScrollUnits units
 {
     long long eighths = units == SniScrollUnits::QtAngle ? delta : -(long long)delta * Notch;
     eighths = std::clamp<long long>(eighths, -100LL * Notch, 100LL * Notch);
-    // The wheel turned sideways: right is up, as on the XEmbed icon.
-    if (orientation.compare(QLatin1String("horizontal"), Qt::CaseInsensitive) == 0)
-        eighths = -eighths;
-    return int(eighths);
+    const bool sideways = orientation.compare(QLatin1String("horizontal"), Qt::CaseInsensitive) == 0;
+    return WheelTurn(int(eighths), sideways ? Qt::Horizontal : Qt::Vertical);
 }

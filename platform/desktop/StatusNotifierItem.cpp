@@ -248,19 +248,19 @@ void StatusNotifierItem::activate()
         const QByteArray token = std::exchange(activationToken_, {});
         if (!token.isEmpty())
             qputenv("XDG_ACTIVATION_TOKEN", token);
-        emit mouseMessage(513);
+        emit action(TrayAction::Toggle);
         qunsetenv("XDG_ACTIVATION_TOKEN");
     });
 }
 
 void StatusNotifierItem::secondaryActivate()
 {
-    QTimer::singleShot(0, this, [this] { emit mouseMessage(519); });
+    QTimer::singleShot(0, this, [this] { emit action(TrayAction::PlayStop); });
 }
 
 void StatusNotifierItem::contextMenu()
 {
-    QTimer::singleShot(0, this, [this] { emit mouseMessage(516); });
+    QTimer::singleShot(0, this, [this] { emit action(TrayAction::Menu); });
 }
 
 QString StatusNotifierItem::callerProgram() const

@@ -2,15 +2,16 @@
 // The tray icon as today's desktops show it: an org.kde.StatusNotifierItem on
 // the session bus (GNOME with its AppIndicator extension, Plasma, waybar,
 // xfce4-panel), with the menu exported over dbusmenu and drawn by the panel.
-// The panel's calls become the mouse-message numbers the main window knows:
-// Activate the left press (513), SecondaryActivate the middle press (519),
-// ContextMenu the right press (516); Scroll is the wheel.
+// The panel's calls become tray actions: Activate the left press (Toggle),
+// SecondaryActivate the middle press (PlayStop), ContextMenu the right press
+// (Menu); Scroll is the wheel.
 //
 // The item registers with the panel's org.kde.StatusNotifierWatcher, and again
 // whenever a watcher appears (a panel started after the player, or one that
 // restarts). hostPresent() says whether a panel that shows such items is
 // there; the watcher's own signals are taken only from the watcher's owner.
 #include "platform/desktop/DBusTypes.h"
+#include "platform/desktop/TrayAction.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -105,7 +106,7 @@ public:
     void ProvideXdgActivationToken(const QString &token);
 
 signals:
-    void mouseMessage(int number);
+    void action(TrayAction action);
     void wheel(int eighths);
     void hostPresenceChanged(bool present);
     // Relayed to the bus.

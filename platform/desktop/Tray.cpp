@@ -21,7 +21,7 @@ Tray::Tray(QDBusConnection bus, QObject *parent)
     : QObject(parent)
     , sni_(new StatusNotifierItem(bus, this))
 {
-    connect(sni_, &StatusNotifierItem::mouseMessage, this, &Tray::mouseMessage);
+    connect(sni_, &StatusNotifierItem::action, this, &Tray::action);
     connect(sni_, &StatusNotifierItem::wheel, this, &Tray::wheel);
     connect(sni_, &StatusNotifierItem::hostPresenceChanged, this, &Tray::place);
     // Known from the start, so that the toolkit is never asked about its own
@@ -46,8 +46,8 @@ void Tray::makeXEmbedIcon()
     // right press. The right press is reported instead, and the main window
     // pops its own tray menu at the pointer.
     connect(xembed_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (const int n = mouseMessageFor(reason))
-            emit mouseMessage(n);
+        if (const auto done = actionFor(reason))
+            emit action(*done);
     });
     // The icon reports no wheel of its own. On X11 it is a small window of
     // the toolkit's, docked in the notification area, and the wheel's events
@@ -58,8 +58,7 @@ void Tray::makeXEmbedIcon()
 bool Tray::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Wheel && xembed_ && watched->inherits("QSystemTrayIconSys") && xembed_->isVisible()) {
-        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
-        emit wheel(delta.y() != 0 ? delta.y() : -delta.x());
+        emit wheel(WheelTurn(static_cast<QWheelEvent *>(event)->angleDelta()));
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -120,16 +119,16 @@ bool Tray::hostPresent() const
     return onX11() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-int Tray::mouseMessageFor(QSystemTrayIcon::ActivationReason reason)
+std::optional<TrayAction> Tray::actionFor(QSystemTrayIcon::ActivationReason reason)
 {
     // A double click arrives as Trigger, then DoubleClick: the press toggles
     // the window once and the double click itself is ignored by the receiver.
     switch (reason) {
-    case QSystemTrayIcon::Trigger: return LeftButtonDown;
-    case QSystemTrayIcon::DoubleClick: return LeftButtonDoubleClick;
-    case QSystemTrayIcon::Context: return RightButtonDown;
-    case QSystemTrayIcon::MiddleClick: return MiddleButtonDown;
+    case QSystemTrayIcon::Trigger: return TrayAction::Toggle;
+    case QSystemTrayIcon::DoubleClick: return TrayAction::DoubleClick;
+    case QSystemTrayIcon::Context: return TrayAction::Menu;
+    case QSystemTrayIcon::MiddleClick: return TrayAction::PlayStop;
     case QSystemTrayIcon::Unknown: break;
     }
-    return 0;
+    return std::nullopt;
 }

@@ -1,8 +1,6 @@
 #pragma once
-// The notification-area icon: shows one icon with a tooltip and reports the
-// mouse actions on it as the mouse-message numbers the main window expects
-// (513 left press, 515 left double click, 516 right press, 519 middle press),
-// and the wheel turned over it.
+// The notification-area icon: shows one icon with a tooltip and reports what
+// is done to it as tray actions (TrayAction), and the wheel turned over it.
 //
 // Two kinds of notification area are served. Where a panel that shows
 // StatusNotifierItems is on the session bus (GNOME with its AppIndicator
@@ -11,10 +9,13 @@
 // is the toolkit's XEmbed icon, docked in the tray window (trayer, older
 // panels), and the right press pops the menu up. The icon moves from one to
 // the other as such a panel comes and goes.
+#include "platform/desktop/TrayAction.h"
+
 #include <QDBusConnection>
 #include <QIcon>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <optional>
 
 class QMenu;
 class StatusNotifierItem;
@@ -22,14 +23,6 @@ class StatusNotifierItem;
 class Tray : public QObject {
     Q_OBJECT
 public:
-    // Mouse-message numbers of the actions the desktop reports.
-    enum MouseMessage {
-        LeftButtonDown = 513,
-        LeftButtonDoubleClick = 515,
-        RightButtonDown = 516,
-        MiddleButtonDown = 519,
-    };
-
     explicit Tray(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
     ~Tray() override;
 
@@ -50,11 +43,11 @@ public:
     bool usesStatusNotifier() const;
     StatusNotifierItem *statusNotifierItem() const { return sni_; }
 
-    // The number an activation is reported as; 0 for one that is not reported.
-    static int mouseMessageFor(QSystemTrayIcon::ActivationReason reason);
+    // The action an activation of the toolkit's icon is; none for one that is not reported.
+    static std::optional<TrayAction> actionFor(QSystemTrayIcon::ActivationReason reason);
 
 signals:
-    void mouseMessage(int number);
+    void action(TrayAction action);
     // The wheel turned over the icon: eighths of a degree, up positive.
     void wheel(int eighths);
 

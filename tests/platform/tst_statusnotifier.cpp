@@ -115,17 +115,18 @@ private slots:
     {
         StatusNotifierItem item(QDBusConnection(QStringLiteral("none")));
         QList<QByteArray> seen;
-        connect(&item, &StatusNotifierItem::mouseMessage, this,
-                [&](int number) { seen << QByteArray::number(number) + ":" + qgetenv("XDG_ACTIVATION_TOKEN"); });
+        connect(&item, &StatusNotifierItem::action, this, [&](TrayAction action) {
+            seen << QByteArray(action == TrayAction::Toggle ? "toggle:" : "other:") + qgetenv("XDG_ACTIVATION_TOKEN");
+        });
         item.setActivationToken(QStringLiteral("kwin-4711"));
         item.activate();
-        QTRY_COMPARE(seen, (QList<QByteArray>{"513:kwin-4711"}));
+        QTRY_COMPARE(seen, (QList<QByteArray>{"toggle:kwin-4711"}));
         QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
         item.activate(); // used once
         item.setActivationToken(QStringLiteral("a\nb"));
         item.activate();
         QTRY_COMPARE(seen.size(), 3);
-        QCOMPARE(seen.mid(1), (QList<QByteArray>{"513:", "513:"}));
+        QCOMPARE(seen.mid(1), (QList<QByteArray>{"toggle:", "toggle:"}));
     }
 };
 

@@ -131,10 +131,11 @@ void TstModSystray::activationsReachTheWindow()
     QFETCH(int, x);
     TargetWindow form1;
     systray.AddTrayIcon(&form1, QStringLiteral("Lumo电台播放器"));
-    QCOMPARE(Tray::mouseMessageFor(QSystemTrayIcon::ActivationReason(reason)), x);
-    if (x == 0)
+    const auto action = Tray::actionFor(QSystemTrayIcon::ActivationReason(reason));
+    QCOMPARE(action.has_value(), x != 0);
+    if (!action)
         return;
-    emit tray.mouseMessage(x);
+    emit tray.action(*action);
     QCOMPARE(form1.moves.size(), 1);
     QCOMPARE(form1.moves[0].x, float(x));
     QCOMPARE(form1.moves[0].y, 0.0f);
@@ -159,7 +160,7 @@ void TstModSystray::removeTakesTheIconAway()
     auto *gone = new TargetWindow;
     systray.AddTrayIcon(gone, QStringLiteral("x"));
     delete gone;
-    emit tray.mouseMessage(513);
+    emit tray.action(TrayAction::Toggle);
     systray.RemoveTrayIcon();
 }
 
