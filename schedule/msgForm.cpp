@@ -4,7 +4,7 @@
 #include "platform/desktop/CursorFile.h"
 #include "platform/desktop/Fonts.h"
 #include "platform/desktop/HotSpot.h"
-#include "platform/desktop/LayerSurface.h"
+#include "platform/desktop/NoticeSurface.h"
 #include "schedule/NoticeLogic.h"
 #include "platform/desktop/Rounding.h"
 #include "platform/desktop/ScreenPlace.h"
@@ -15,12 +15,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 msgForm::msgForm(MessageBoxes &boxes, QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint), boxes_(boxes)
 {
     setObjectName(QStringLiteral("msgForm"));
+    surface_ = MakeNoticeSurface(this);
+    connect(surface_, &NoticeSurface::closedFromOutside, this, &msgForm::Unload);
     // No title bar shows it, but task lists and window switchers may.
     setWindowTitle(QStringLiteral("Lumo网络电台通知"));
     setFixedSize(288, 168); // 4320 x 2520 twips
@@ -75,12 +76,6 @@ msgForm::msgForm(MessageBoxes &boxes, QWidget *parent)
     FadeTimer->setObjectName(QStringLiteral("FadeTimer"));
     connect(FadeTimer, &QTimer::timeout, this, &msgForm::FadeTimer_Timer);
 
-    if (LayerSurface::available()) {
-        layer_ = new LayerSurface(this, this);
-        // Shown, as far as the program is concerned, but drawn only on the layer.
-        setAttribute(Qt::WA_DontShowOnScreen);
-        connect(layer_, &LayerSurface::closedByCompositor, this, &msgForm::Unload);
-    }
 }
 
 void msgForm::Form_Load()
@@ -107,17 +102,13 @@ void msgForm::Form_Load()
 
 void msgForm::applyRevealBand()
 {
-    setMask(QRegion(RevealBand(RevealEdge, width(), height())));
-    update(); // the rows that just came into view have never been painted
-    if (layer_)
-        layer_->draw(RevealEdge, windowOpacity());
+    surface_->present(RevealBand(RevealEdge, width(), height()), opacity_);
 }
 
 void msgForm::applyOpacity(double opacity)
 {
-    setWindowOpacity(opacity);
-    if (layer_)
-        layer_->draw(RevealEdge, opacity);
+    opacity_ = opacity;
+    applyRevealBand();
 }
 
 void msgForm::Timer1_Timer()
@@ -138,8 +129,7 @@ void msgForm::Timer2_Timer()
     if (unloading_)
         return;
     StayCount = static_cast<qint16>(StayCount + 1);
-    if (layer_)
-        layer_->draw(RevealEdge, windowOpacity()); // a later notice's text
+    applyRevealBand(); // a later notice's text
     if (StayCount >= StaySeconds)
         Unload();
 }
@@ -159,7 +149,7 @@ void msgForm::Image2_MouseDown(int button, int, float x, float y)
 {
     dragging_ = false;
     if (button == 1) {
-        if (!layer_ && windowHandle() && windowHandle()->startSystemMove())
+        if (surface_->startSystemMove())
             return;
         // No window manager to move it: follow the pointer ourselves.
         dragging_ = true;
@@ -239,25 +229,21 @@ void msgForm::mouseMoveEvent(QMouseEvent *event)
 
 void msgForm::showEvent(QShowEvent *event)
 {
-    if (layer_ && !layer_->isOpen() && layer_->open(rightMargin_, 0))
-        layer_->draw(RevealEdge, windowOpacity());
+    surface_->shown(rightMargin_, 0);
+    applyRevealBand();
     QWidget::showEvent(event);
 }
 
 void msgForm::hideEvent(QHideEvent *event)
 {
-    if (layer_)
-        layer_->close();
+    surface_->hidden();
     QWidget::hideEvent(event);
 }
 
 void msgForm::moveEvent(QMoveEvent *event)
 {
-    // A drag of the title strip moves the layer surface by as much.
-    if (layer_ && layer_->isOpen()) {
-        const QPoint by = event->pos() - event->oldPos();
-        layer_->moveBy(by.x(), by.y());
-    }
+    // A drag of the title strip moves a layer surface by as much.
+    surface_->movedBy(event->pos() - event->oldPos());
     QWidget::moveEvent(event);
 }
 

@@ -10,7 +10,7 @@
 #include <QPoint>
 #include <QWidget>
 
-class LayerSurface;
+class NoticeSurface;
 class QTimer;
 
 class msgForm : public QWidget {
@@ -70,12 +70,11 @@ protected:
 
 private:
     void applyRevealBand();
-    // The window's opacity, and the layer surface's where it is drawn on one.
     void applyOpacity(double opacity);
-    // Natively on Wayland the window is drawn on the compositor's overlay
-    // layer where it offers one: a toplevel window would be placed by the
-    // compositor and take the keyboard.
-    LayerSurface *layer_ = nullptr;
+    // Where it is seen: its own window, or natively on Wayland the
+    // compositor's overlay layer; chosen once, when it is made.
+    NoticeSurface *surface_ = nullptr;
+    double opacity_ = 1.0;
     int rightMargin_ = 0;
     void FadeOut();
     void fadeEnded();

@@ -1,19 +1,18 @@
 #include "platform/desktop/LayerSurface.h"
 
+#include "platform/desktop/WaylandConnection.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSocketNotifier>
 #include <QWidget>
 
 #include <wayland-client.h>
 #include <wlr-layer-shell-unstable-v1-client-protocol.h>
 
 #include <algorithm>
-#include <cstring>
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,18 +37,12 @@ bool onWayland()
 }
 } // namespace
 
-struct LayerSurface::Wayland {
-    wl_display *display = nullptr;
-    wl_registry *registry = nullptr;
-    wl_compositor *compositor = nullptr;
-    wl_shm *shm = nullptr;
-    wl_seat *seat = nullptr;
-    wl_output *output = nullptr; // the first screen announced
+// The surface on the layer, its two buffers and the pointer over it; made
+// by open(), gone with close(), always before the connection it was made on.
+struct LayerSurface::Surface {
     wl_pointer *pointer = nullptr;
-    zwlr_layer_shell_v1 *shell = nullptr;
     wl_surface *surface = nullptr;
     zwlr_layer_surface_v1 *layer = nullptr;
-    QSocketNotifier *notifier = nullptr;
     struct Buffer {
         wl_buffer *buffer = nullptr;
         uchar *data = nullptr;
@@ -63,9 +56,8 @@ struct LayerSurface::Wayland {
     bool configured = false;
     bool pointerInside = false;
 
-    ~Wayland()
+    ~Surface()
     {
-        delete notifier;
         for (Buffer &b : buffers)
             if (b.buffer)
                 wl_buffer_destroy(b.buffer);
@@ -77,53 +69,6 @@ struct LayerSurface::Wayland {
             wl_surface_destroy(surface);
         if (pointer)
             wl_pointer_destroy(pointer);
-        if (seat)
-            wl_seat_destroy(seat);
-        if (output)
-            wl_output_destroy(output);
-        if (shell)
-            zwlr_layer_shell_v1_destroy(shell);
-        if (shm)
-            wl_shm_destroy(shm);
-        if (compositor)
-            wl_compositor_destroy(compositor);
-        if (registry)
-            wl_registry_destroy(registry);
-        if (display) {
-            wl_display_flush(display);
-            wl_display_disconnect(display);
-        }
-    }
-
-    // The globals this needs, bound as the compositor announces them.
-    static void global(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
-    {
-        auto *w = static_cast<Wayland *>(data);
-        if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !w->compositor)
-            w->compositor = static_cast<wl_compositor *>(
-                wl_registry_bind(registry, name, &wl_compositor_interface, std::min<uint32_t>(version, 4)));
-        else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !w->shm)
-            w->shm = static_cast<wl_shm *>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-        else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !w->seat)
-            w->seat = static_cast<wl_seat *>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        else if (std::strcmp(interface, wl_output_interface.name) == 0 && !w->output)
-            w->output = static_cast<wl_output *>(wl_registry_bind(registry, name, &wl_output_interface, 1));
-        else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && !w->shell)
-            w->shell = static_cast<zwlr_layer_shell_v1 *>(
-                wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
-    }
-    static void globalRemove(void *, wl_registry *, uint32_t) {}
-    static constexpr wl_registry_listener registryListener{global, globalRemove};
-
-    // Connects and learns the globals; false when there is no compositor.
-    bool connect()
-    {
-        display = wl_display_connect(nullptr);
-        if (!display)
-            return false;
-        registry = wl_display_get_registry(display);
-        wl_registry_add_listener(registry, &registryListener, this);
-        return wl_display_roundtrip(display) >= 0;
     }
 };
 
@@ -132,13 +77,13 @@ bool LayerSurface::available()
     static const bool offered = [] {
         if (!onWayland())
             return false;
-        Wayland probe;
-        return probe.connect() && probe.shell && probe.compositor && probe.shm;
+        WaylandConnection probe;
+        return probe.connect() && probe.offersLayerShell();
     }();
     return offered;
 }
 
-LayerSurface::LayerSurface(QWidget *content, QObject *parent) : QObject(parent), content_(content) {}
+LayerSurface::LayerSurface(QWidget *content, QObject *parent) : NoticeSurface(parent), content_(content) {}
 
 LayerSurface::~LayerSurface()
 {
@@ -147,7 +92,13 @@ LayerSurface::~LayerSurface()
 
 bool LayerSurface::isOpen() const
 {
-    return wl_ && wl_->layer;
+    return surface_ && surface_->layer;
+}
+
+void LayerSurface::shown(int right, int bottom)
+{
+    if (!isOpen())
+        open(right, bottom);
 }
 
 bool LayerSurface::open(int right, int bottom)
@@ -156,9 +107,10 @@ bool LayerSurface::open(int right, int bottom)
         return true;
     if (!content_)
         return false;
-    auto w = std::make_unique<Wayland>();
-    if (!w->connect() || !w->shell || !w->compositor || !w->shm)
+    auto connection = std::make_unique<WaylandConnection>();
+    if (!connection->connect() || !connection->offersLayerShell())
         return false;
+    auto w = std::make_unique<Surface>();
     w->width = std::max(1, content_->width());
     w->height = std::max(1, content_->height());
     w->right = std::max(0, right);
@@ -179,13 +131,13 @@ bool LayerSurface::open(int right, int bottom)
         return false;
     }
     w->pool = static_cast<uchar *>(memory);
-    wl_shm_pool *pool = wl_shm_create_pool(w->shm, fd, int32_t(w->poolSize));
+    wl_shm_pool *pool = wl_shm_create_pool(connection->shm, fd, int32_t(w->poolSize));
     ::close(fd);
     static constexpr wl_buffer_listener bufferListener{[](void *data, wl_buffer *) {
-        static_cast<Wayland::Buffer *>(data)->busy = false;
+        static_cast<Surface::Buffer *>(data)->busy = false;
     }};
     for (int i = 0; i < 2; ++i) {
-        Wayland::Buffer &b = w->buffers[i];
+        Surface::Buffer &b = w->buffers[i];
         b.data = w->pool + frame * size_t(i);
         b.buffer = wl_shm_pool_create_buffer(pool, int32_t(frame) * i, w->width, w->height, w->width * 4,
                                              WL_SHM_FORMAT_ARGB8888);
@@ -193,29 +145,26 @@ bool LayerSurface::open(int right, int bottom)
     }
     wl_shm_pool_destroy(pool);
 
-    w->surface = wl_compositor_create_surface(w->compositor);
+    w->surface = wl_compositor_create_surface(connection->compositor);
     // Left to itself the compositor puts the notice on the screen the user
     // works on, which it knows from the seat's focus. Without a seat (a
     // headless or kiosk compositor) there is no such screen, and some
     // compositors then give up on the surface or abort: name one.
-    wl_output *screen = w->seat ? nullptr : w->output;
-    w->layer = zwlr_layer_shell_v1_get_layer_surface(w->shell, w->surface, screen,
+    wl_output *screen = connection->seat ? nullptr : connection->output;
+    w->layer = zwlr_layer_shell_v1_get_layer_surface(connection->shell, w->surface, screen,
                                                      ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "lumoplayer-notice");
     static constexpr zwlr_layer_surface_v1_listener layerListener{
         [](void *data, zwlr_layer_surface_v1 *layer, uint32_t serial, uint32_t, uint32_t) {
             auto *self = static_cast<LayerSurface *>(data);
             zwlr_layer_surface_v1_ack_configure(layer, serial);
-            const bool first = !self->wl_->configured;
-            self->wl_->configured = true;
+            const bool first = !self->surface_->configured;
+            self->surface_->configured = true;
             if (first)
                 self->present();
         },
         [](void *data, zwlr_layer_surface_v1 *) {
             auto *self = static_cast<LayerSurface *>(data);
-            QMetaObject::invokeMethod(self, [self] {
-                self->close();
-                emit self->closedByCompositor();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(self, &LayerSurface::lost, Qt::QueuedConnection);
         }};
     zwlr_layer_surface_v1_add_listener(w->layer, &layerListener, this);
     zwlr_layer_surface_v1_set_size(w->layer, uint32_t(w->width), uint32_t(w->height));
@@ -226,25 +175,25 @@ bool LayerSurface::open(int right, int bottom)
     zwlr_layer_surface_v1_set_keyboard_interactivity(w->layer, 0); // never the keyboard
     wl_surface_commit(w->surface);
 
-    if (w->seat) {
+    if (connection->seat) {
         static constexpr wl_pointer_listener pointerListener{
             [](void *data, wl_pointer *, uint32_t, wl_surface *surface, wl_fixed_t x, wl_fixed_t y) {
                 auto *self = static_cast<LayerSurface *>(data);
-                self->wl_->pointerInside = surface == self->wl_->surface;
-                if (self->wl_->pointerInside)
+                self->surface_->pointerInside = surface == self->surface_->surface;
+                if (self->surface_->pointerInside)
                     self->pointerEvent(Move, wl_fixed_to_double(x), wl_fixed_to_double(y), 0);
             },
             [](void *data, wl_pointer *, uint32_t, wl_surface *) {
-                static_cast<LayerSurface *>(data)->wl_->pointerInside = false;
+                static_cast<LayerSurface *>(data)->surface_->pointerInside = false;
             },
             [](void *data, wl_pointer *, uint32_t, wl_fixed_t x, wl_fixed_t y) {
                 auto *self = static_cast<LayerSurface *>(data);
-                if (self->wl_->pointerInside)
+                if (self->surface_->pointerInside)
                     self->pointerEvent(Move, wl_fixed_to_double(x), wl_fixed_to_double(y), 0);
             },
             [](void *data, wl_pointer *, uint32_t, uint32_t, uint32_t button, uint32_t state) {
                 auto *self = static_cast<LayerSurface *>(data);
-                if (self->wl_->pointerInside || self->grabbed_)
+                if (self->surface_->pointerInside || self->grabbed_)
                     self->pointerEvent(state == WL_POINTER_BUTTON_STATE_PRESSED ? Press : Release,
                                        self->pointer_.x(), self->pointer_.y(), int(button));
             },
@@ -255,23 +204,25 @@ bool LayerSurface::open(int right, int bottom)
         static constexpr wl_seat_listener seatListener{
             [](void *data, wl_seat *seat, uint32_t capabilities) {
                 auto *self = static_cast<LayerSurface *>(data);
-                if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !self->wl_->pointer) {
-                    self->wl_->pointer = wl_seat_get_pointer(seat);
-                    wl_pointer_add_listener(self->wl_->pointer, &pointerListener, self);
+                if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !self->surface_->pointer) {
+                    self->surface_->pointer = wl_seat_get_pointer(seat);
+                    wl_pointer_add_listener(self->surface_->pointer, &pointerListener, self);
                 }
             },
             [](void *, wl_seat *, const char *) {},
         };
-        wl_seat_add_listener(w->seat, &seatListener, this);
+        wl_seat_add_listener(connection->seat, &seatListener, this);
     }
 
-    wl_ = std::move(w);
+    surface_ = std::move(w);
+    connection_ = connection.release();
+    connection_->setParent(this);
     // The events that follow arrive on the connection's socket, between the
     // program's other events.
-    wl_->notifier = new QSocketNotifier(wl_display_get_fd(wl_->display), QSocketNotifier::Read);
-    connect(wl_->notifier, &QSocketNotifier::activated, this, &LayerSurface::dispatch);
-    wl_display_roundtrip(wl_->display); // the first configure, and the seat
-    wl_display_flush(wl_->display);
+    connect(connection_, &WaylandConnection::lost, this, &LayerSurface::lost);
+    connection_->watch();
+    connection_->roundtrip(); // the first configure, and the seat
+    connection_->flush();
     return true;
 }
 
@@ -279,35 +230,20 @@ void LayerSurface::close()
 {
     grabbed_ = nullptr;
     buttons_ = {};
-    wl_.reset();
+    surface_.reset();
+    if (connection_) {
+        // Not at once: this may run inside the connection's own reading of
+        // an event (a press that ends the notice).
+        connection_->disconnect(this);
+        connection_->deleteLater();
+        connection_ = nullptr;
+    }
 }
 
-void LayerSurface::dispatch()
+void LayerSurface::lost()
 {
-    if (!wl_)
-        return;
-    // Reads only what has arrived: the socket may wake the loop with nothing
-    // to read, and the program must never wait here.
-    wl_display *display = wl_->display;
-    while (wl_display_prepare_read(display) != 0)
-        wl_display_dispatch_pending(display);
-    pollfd ready{wl_display_get_fd(display), POLLIN, 0};
-    const bool readable = ::poll(&ready, 1, 0) > 0;
-    int read = 0;
-    if (readable)
-        read = wl_display_read_events(display);
-    else
-        wl_display_cancel_read(display);
-    if (read < 0 || wl_display_dispatch_pending(display) < 0) {
-        // The compositor went away.
-        QMetaObject::invokeMethod(this, [this] {
-            close();
-            emit closedByCompositor();
-        }, Qt::QueuedConnection);
-        return;
-    }
-    if (wl_)
-        wl_display_flush(wl_->display);
+    close();
+    emit closedFromOutside();
 }
 
 void LayerSurface::draw(int firstRow, double opacity)
@@ -319,17 +255,17 @@ void LayerSurface::draw(int firstRow, double opacity)
 
 void LayerSurface::present()
 {
-    if (!wl_ || !wl_->configured || !content_)
+    if (!surface_ || !surface_->configured || !content_ || !connection_)
         return;
-    Wayland::Buffer *free = nullptr;
-    for (Wayland::Buffer &b : wl_->buffers)
+    Surface::Buffer *free = nullptr;
+    for (Surface::Buffer &b : surface_->buffers)
         if (!b.busy) {
             free = &b;
             break;
         }
     if (!free)
         return; // both on screen: the next step draws
-    const int w = wl_->width, h = wl_->height;
+    const int w = surface_->width, h = surface_->height;
     QImage image(free->data, w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     const int top = std::min(firstRow_, h);
@@ -339,31 +275,31 @@ void LayerSurface::present()
         content_->render(&painter, QPoint(0, top), QRegion(0, top, w, h - top), QWidget::DrawChildren);
     }
     // Only the band shown takes the pointer.
-    wl_region *input = wl_compositor_create_region(wl_->compositor);
+    wl_region *input = wl_compositor_create_region(connection_->compositor);
     wl_region_add(input, 0, top, w, h - top);
-    wl_surface_set_input_region(wl_->surface, input);
+    wl_surface_set_input_region(surface_->surface, input);
     wl_region_destroy(input);
-    wl_surface_attach(wl_->surface, free->buffer, 0, 0);
-    wl_surface_damage(wl_->surface, 0, 0, w, h);
-    wl_surface_commit(wl_->surface);
+    wl_surface_attach(surface_->surface, free->buffer, 0, 0);
+    wl_surface_damage(surface_->surface, 0, 0, w, h);
+    wl_surface_commit(surface_->surface);
     free->busy = true;
-    wl_display_flush(wl_->display);
+    connection_->flush();
 }
 
 void LayerSurface::moveBy(int dx, int dy)
 {
     if (!isOpen())
         return;
-    wl_->right = std::max(0, wl_->right - dx);
-    wl_->bottom = std::max(0, wl_->bottom - dy);
-    zwlr_layer_surface_v1_set_margin(wl_->layer, 0, wl_->right, wl_->bottom, 0);
-    wl_surface_commit(wl_->surface);
-    wl_display_flush(wl_->display);
+    surface_->right = std::max(0, surface_->right - dx);
+    surface_->bottom = std::max(0, surface_->bottom - dy);
+    zwlr_layer_surface_v1_set_margin(surface_->layer, 0, surface_->right, surface_->bottom, 0);
+    wl_surface_commit(surface_->surface);
+    connection_->flush();
 }
 
 QPoint LayerSurface::margins() const
 {
-    return wl_ ? QPoint(wl_->right, wl_->bottom) : QPoint();
+    return surface_ ? QPoint(surface_->right, surface_->bottom) : QPoint();
 }
 
 void LayerSurface::pointerEvent(int type, double x, double y, int button)

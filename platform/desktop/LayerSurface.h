@@ -5,22 +5,24 @@
 // toolkit's own cannot do that natively on Wayland: the compositor places it
 // where it likes and gives it the focus. Debian's Qt 6 has no library for
 // the layer shell, so this is a small client of its own on a connection of
-// its own: it draws the widget into shared memory and hands the pointer's
-// presses, moves and releases to the widget's children as mouse events. The
-// widget itself is never shown as a window; its timers and children work as
-// on any desktop.
+// its own (WaylandConnection): it draws the widget into shared memory and
+// hands the pointer's presses, moves and releases to the widget's children
+// as mouse events. The widget itself is never shown as a window; its timers
+// and children work as on any desktop.
 //
 // Anchored to the bottom right of the output's usable area (panels with an
 // exclusive zone are kept clear), never given the keyboard.
-#include <QObject>
+#include "platform/desktop/NoticeSurface.h"
+
 #include <QPoint>
 #include <QPointer>
 
 #include <memory>
 
 class QWidget;
+class WaylandConnection;
 
-class LayerSurface : public QObject {
+class LayerSurface final : public NoticeSurface {
     Q_OBJECT
 public:
     // Whether this process runs natively on Wayland and the compositor offers
@@ -44,18 +46,22 @@ public:
     void moveBy(int dx, int dy);
     QPoint margins() const; // right, bottom
 
-signals:
-    // The compositor took it away (its output went).
-    void closedByCompositor();
+    // As the notice's surface.
+    void shown(int right, int bottom) override;
+    void hidden() override { close(); }
+    void present(const QRect &band, double opacity) override { draw(band.top(), opacity); }
+    void movedBy(QPoint by) override { moveBy(by.x(), by.y()); }
+    bool startSystemMove() override { return false; } // no window system moves it: it follows the pointer
 
 private:
-    struct Wayland;
-    void dispatch();
+    struct Surface;
     void pointerEvent(int type, double x, double y, int button);
     void present();
+    void lost();
 
     QPointer<QWidget> content_;
-    std::unique_ptr<Wayland> wl_;
+    WaylandConnection *connection_ = nullptr; // a child, from open() to close()
+    std::unique_ptr<Surface> surface_;
     int firstRow_ = 0;
     double opacity_ = 1.0;
     QPointer<QWidget> grabbed_; // the child that took the last press
