@@ -13,7 +13,7 @@
 #include "platform/desktop/Rounding.h"
 #include "shell/Form2.h"
 #include "platform/desktop/Tray.h"
-#include "platform/download/ServerAddress.h"
+#include "platform/base/ServerAddress.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -11,7 +11,7 @@
 #
 # platform/ is in rooms by what each serves, with an order of their own:
 #
-#   text < download < desktop, page, media
+#   base, text < download < desktop, page, media
 #
 # Every file of platform/ lives in one of them, and a room includes headers of
 # its own room and the rooms below it only.
@@ -35,6 +35,7 @@ set(rank_tests 9)
 set(rank_bench 9)
 set(rank_fuzz 9)
 
+set(room_base 0)
 set(room_text 0)
 set(room_download 1)
 set(room_desktop 2)
@@ -63,7 +64,7 @@ foreach(source IN LISTS sources)
   if(layer STREQUAL "platform")
     platform_room("${source}" source_room)
     if(NOT DEFINED room_${source_room})
-      list(APPEND faults "${source}: in no room of platform/ (text, download, desktop, page, media)")
+      list(APPEND faults "${source}: in no room of platform/ (base, text, download, desktop, page, media)")
       continue()
     endif()
   endif()

@@ -6,7 +6,7 @@
 // says, and a file that IsSettingsFile takes never makes the load ask or show
 // a status text.
 #include "fuzz/FuzzInput.h"
-#include "platform/download/ServerAddress.h"
+#include "platform/base/ServerAddress.h"
 #include "settings/SettingsCheck.h"
 #include "settings/SettingsLoad.h"
 

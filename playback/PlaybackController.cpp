@@ -8,7 +8,7 @@
 
 #include "platform/desktop/AppPaths.h"
 #include "platform/desktop/Rounding.h"
-#include "platform/download/ServerAddress.h"
+#include "platform/base/ServerAddress.h"
 #include "core/Station.h"
 
 QString FormatElapsed(double seconds)

@@ -8,7 +8,7 @@
 #include "platform/page/PageHost.h"
 #include "platform/page/PageView.h"
 #include "platform/desktop/QuietConsole.h"
-#include "platform/download/ServerAddress.h"
+#include "platform/base/ServerAddress.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #include "platform/desktop/AddressOpener.h"
 
-#include "platform/download/ServerAddress.h"
+#include "platform/base/ServerAddress.h"
 
 #include <QDesktopServices>
 #include <QUrl>

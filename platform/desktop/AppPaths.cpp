@@ -1,5 +1,7 @@
 #include "platform/desktop/AppPaths.h"
 
+#include "platform/base/ProgramFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -8,7 +10,7 @@
 
 QString AppFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    return ProgramFolder();
 }
 
 QString ResFolder()

@@ -1,5 +1,7 @@
 #include "platform/download/CurlDownloader.h"
 
+#include "platform/base/ProgramFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -178,13 +180,8 @@ private:
 
 QString CurlDownloader::program()
 {
-    // The folder of the running program, without asking Qt: tests may start a
-    // download before any application object.
-    static const QString path = [] {
-        const QFileInfo self(QStringLiteral("/proc/self/exe"));
-        return self.canonicalFilePath().section(QLatin1Char('/'), 0, -2) + QStringLiteral("/lumoplayer-fetch");
-    }();
-    return path;
+    // Tests may start a download before any application object: found without asking Qt.
+    return BesideProgram(QStringLiteral("lumoplayer-fetch"));
 }
 
 void CurlDownloader::evict(const QString &)

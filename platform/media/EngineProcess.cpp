@@ -1,5 +1,7 @@
 #include "platform/media/EngineProcess.h"
 
+#include "platform/base/ProgramFiles.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
@@ -50,9 +52,7 @@ EngineProcess::~EngineProcess()
 
 QString EngineProcess::defaultProgram()
 {
-    // The folder of the running program, as the settings download finds its helper.
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    return self.canonicalFilePath().section(QLatin1Char('/'), 0, -2) + QStringLiteral("/lumoplayer-engine");
+    return BesideProgram(QStringLiteral("lumoplayer-engine"));
 }
 
 bool EngineProcess::start()

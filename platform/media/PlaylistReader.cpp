@@ -1,6 +1,6 @@
 #include "platform/media/PlaylistReader.h"
 
-#include "platform/download/ServerAddress.h"
+#include "platform/base/ServerAddress.h"
 
 #include <QRegularExpression>
 #include <QUrl>

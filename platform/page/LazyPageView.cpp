@@ -1,6 +1,7 @@
 #include "platform/page/LazyPageView.h"
 
-#include "platform/download/ServerAddress.h"
+#include "platform/base/ProgramFiles.h"
+#include "platform/base/ServerAddress.h"
 #include "platform/page/PageHost.h"
 
 #include <QCoreApplication>
@@ -112,7 +113,7 @@ void LazyPageView::load()
     }
     QString plugin = pluginPath();
     if (plugin.isEmpty())
-        plugin = QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/liblumo_webpane.so");
+        plugin = BesideProgram(QStringLiteral("plugins/liblumo_webpane.so"));
     // Only X11 lets another process's window be placed inside ours.
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         loadHost(plugin);

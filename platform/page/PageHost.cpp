@@ -1,5 +1,7 @@
 #include "platform/page/PageHost.h"
 
+#include "platform/base/ProgramFiles.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTimer>
@@ -43,7 +45,7 @@ QString PageHost::program()
 {
     if (!programPath().isEmpty())
         return programPath();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/lumoplayer-page");
+    return BesideProgram(QStringLiteral("lumoplayer-page"));
 }
 
 bool PageHost::isRunning() const { return process_ != nullptr; }

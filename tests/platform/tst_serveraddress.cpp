@@ -1,6 +1,6 @@
 // The one check every address from the station's server passes before it is
 // used: which addresses come out for a stream and for a web page.
-#include "platform/download/ServerAddress.h"
+#include "platform/base/ServerAddress.h"
 
 #include <QtTest>
 

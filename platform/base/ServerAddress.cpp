@@ -1,4 +1,4 @@
-#include "platform/download/ServerAddress.h"
+#include "platform/base/ServerAddress.h"
 
 #include <QUrl>
 
