@@ -338,9 +338,3 @@ QString ReadSetting(const QString &path, const QString &section, const QString &
 {
     return SettingsReader(path, io).read(section, key);
 }
-
-MsgAnswer AskMissingField(MessageBoxes &boxes)
-{
-    return boxes.ask(QStringLiteral("在文件中没有找到所要查找的字段"), QStringLiteral("错误信息"),
-                     MsgButtons::AbortRetryIgnore, MsgIcon::None);
-}

@@ -4,7 +4,7 @@
 // ends, nothing around "=", no blank line under a header); it is not a general
 // INI parser. Its two side channels, the status line and the question about a
 // missing field, are handed in so that it runs without any window.
-#include "platform/desktop/MessageBox.h"
+#include "platform/desktop/MsgAnswer.h"
 
 #include <QString>
 #include <atomic>
@@ -113,10 +113,6 @@ private:
 // One key read on its own: opens, scans and closes the file.
 QString ReadSetting(const QString &path, const QString &section, const QString &key,
                     ReaderChannels &io);
-
-// The missing-field question through MessageBoxes: text "在文件中没有找到所要查找的字段",
-// title "错误信息", Abort/Retry/Ignore, no icon.
-MsgAnswer AskMissingField(MessageBoxes &boxes);
 
 // Status text for a settings file that cannot be read.
 inline const QString &SettingsNodeNotFoundText()

@@ -1,6 +1,6 @@
 #include "settings/RemoteSettings.h"
 
-#include "settings/Downloadini.h"
+#include "settings/SettingsFetch.h"
 
 #ifndef LUMO_SETTINGS_SCHEME
 #define LUMO_SETTINGS_SCHEME "http"

@@ -22,6 +22,12 @@ struct LoadRead {
     bool mustAsk = false;             // a key was missing: the person must be asked
 };
 
+MsgAnswer AskMissingField(MessageBoxes &boxes)
+{
+    return boxes.ask(QStringLiteral("在文件中没有找到所要查找的字段"), QStringLiteral("错误信息"),
+                     MsgButtons::AbortRetryIgnore, MsgIcon::None);
+}
+
 namespace {
 
 // The reader's side channels on the window's thread: the status line and the

@@ -44,6 +44,11 @@ public:
                        const QDate &today) = 0;
 };
 
+// The settings reader's missing-field question, as a load on the window's
+// thread asks it: text "在文件中没有找到所要查找的字段", title "错误信息",
+// Abort/Retry/Ignore, no icon.
+MsgAnswer AskMissingField(MessageBoxes &boxes);
+
 // The services a load works with; all of them live as long as the program.
 struct LoadServices {
     SettingsView &view;      // the reader's status texts

@@ -1,13 +1,14 @@
 #pragma once
 // Modal message boxes. The logic asks its questions through this interface so
 // that tests can answer them without a person at the keyboard.
+#include "platform/desktop/MsgAnswer.h"
+
 #include <QString>
 
 class QWidget;
 
 enum class MsgButtons { OK, OKCancel, AbortRetryIgnore };
 enum class MsgIcon { None, Information };
-enum class MsgAnswer { OK, Cancel, Abort, Retry, Ignore };
 
 class MessageBoxes {
 public:

@@ -2,7 +2,7 @@
 // on loopback: the local copy changes only by a complete 2xx transfer of a
 // settings file.
 #include "platform/download/CurlDownloader.h"
-#include "settings/Downloadini.h"
+#include "settings/SettingsFetch.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,7 @@
 // The settings reader over small files that each show one rule of the scan,
 // with a scripted person answering the missing-field question.
 #include "settings/ReadSetting.h"
+#include "settings/SettingsLoad.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/TestSupport.h"

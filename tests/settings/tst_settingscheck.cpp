@@ -5,7 +5,7 @@
 // refuses leaves the copy byte for byte, and the load reads the old copy.
 // The transfers are real: libcurl against a server on loopback.
 #include "platform/download/CurlDownloader.h"
-#include "settings/Downloadini.h"
+#include "settings/SettingsFetch.h"
 #include "settings/SettingsCheck.h"
 #include "tests/settings/QuietLoad.h"
 #include "tests/support/LoopbackHttpServer.h"

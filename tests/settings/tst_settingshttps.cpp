@@ -3,7 +3,7 @@
 // authority of the test's own: trusted when the downloader is told of it, and
 // a server with a certificate from nobody is a failed download.
 #include "platform/download/CurlDownloader.h"
-#include "settings/Downloadini.h"
+#include "settings/SettingsFetch.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/TransferWait.h"
 #include "tests/support/TestSupport.h"

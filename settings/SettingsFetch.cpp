@@ -1,4 +1,4 @@
-#include "settings/Downloadini.h"
+#include "settings/SettingsFetch.h"
 
 #include "settings/SettingsCheck.h"
 
