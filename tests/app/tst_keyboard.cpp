@@ -5,9 +5,8 @@
 // console all the while.
 #include "tests/support/IcecastStation.h"
 #include "tests/support/PlayerProcess.h"
-#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/PlayerStage.h"
 #include "tests/support/SettingsText.h"
-#include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
 
@@ -20,6 +19,7 @@
 #include <QTest>
 
 using testsupport::PlayerProcess;
+using testsupport::PlayerStage;
 using testsupport::XvfbDesktop;
 
 namespace {
@@ -27,17 +27,15 @@ const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
 
 // Settings as the station writes them (GBK, CR LF): both channels on the test
 // station, no notice of today, no programme table, no newer version.
-QByteArray settingsFor(const IcecastStation &station)
+testsupport::SettingsText settingsFor(const testsupport::PlayerStage &stage)
 {
-    return testsupport::SettingsText()
-        .with("mmstp", station.url(IcecastStation::FmMount))
-        .with("mmswl", station.url(IcecastStation::NetMount))
+    const IcecastStation &station = *stage.station;
+    return stage.stationSettings()
         .with("url", station.baseUrl() + "/guide.html")
         .with("softdownurl", station.baseUrl() + "/setup.html")
         .with("notice", "旧的通知")
         .with("noticeurl", station.baseUrl() + "/notice.html")
-        .with("noticedate", "2000-01-01")
-        .bytes();
+        .with("noticedate", "2000-01-01");
 }
 
 int visibleWindowsOf(const XvfbDesktop &desktop, const QString &className)
@@ -54,19 +52,16 @@ private slots:
     {
         XvfbDesktop desktop(XvfbDesktop::WithTray);
         QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
-        PrivateSessionBus bus;
-        QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
-        QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), QStringLiteral("watcher"));
-        IcecastStation station;
-        QVERIFY2(station.ok(), qPrintable(station.errorString()));
+        PlayerStage stage;
+        QVERIFY2(stage.ok(), qPrintable(stage.errorString()));
+        IcecastStation &station = *stage.station;
+        QDBusConnection watcher = QDBusConnection::connectToBus(stage.bus.address(), QStringLiteral("watcher"));
         QVERIFY(station.writeWebFile("guide.html", "<html><body>guide</body></html>"));
-        StaticWebServer settings;
-        QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
-        QVERIFY(settings.writeFile("settingLumo.txt", settingsFor(station)));
+        QVERIFY(stage.serve(settingsFor(stage)));
 
         PlayerProcess player({.base = desktop.environment(),
-                              .settingsHost = settings.host(),
-                              .busAddress = bus.address(),
+                              .settingsHost = stage.settings.host(),
+                              .busAddress = stage.bus.address(),
                               .program = QStringLiteral("lumoplayer_keys")});
         QVERIFY(player.start());
         QVERIFY(desktop.waitForTrayIcon(15000));

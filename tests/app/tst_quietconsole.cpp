@@ -5,9 +5,8 @@
 // A program that cannot start at all still says why.
 #include "tests/support/IcecastStation.h"
 #include "tests/support/PlayerProcess.h"
-#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/PlayerStage.h"
 #include "tests/support/SettingsText.h"
-#include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
 
@@ -26,6 +25,7 @@
 #include <unistd.h>
 
 using testsupport::PlayerProcess;
+using testsupport::PlayerStage;
 using testsupport::XvfbDesktop;
 
 namespace {
@@ -62,20 +62,14 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
     QFETCH(bool, debug);
     XvfbDesktop desktop(XvfbDesktop::WithTray);
     QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
-    PrivateSessionBus bus;
-    QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
+    PlayerStage stage;
+    QVERIFY2(stage.ok(), qPrintable(stage.errorString()));
+    IcecastStation &station = *stage.station;
     const QString watcherName = QStringLiteral("watcher ") + QLatin1String(QTest::currentDataTag());
-    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), watcherName);
+    QDBusConnection watcher = QDBusConnection::connectToBus(stage.bus.address(), watcherName);
     const auto disconnect = qScopeGuard([&] { QDBusConnection::disconnectFromBus(watcherName); });
-    IcecastStation station;
-    QVERIFY2(station.ok(), qPrintable(station.errorString()));
-    StaticWebServer settings;
-    QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
     // Both channels on the station; no notice of today, no newer version.
-    QVERIFY(settings.writeFile("settingLumo.txt", testsupport::SettingsText()
-                                                      .with("mmstp", station.url(IcecastStation::FmMount))
-                                                      .with("mmswl", station.url(IcecastStation::NetMount))
-                                                      .bytes()));
+    QVERIFY(stage.serve(stage.stationSettings()));
 
     // No sound server to reach, and ALSA with no card and no default device.
     QTemporaryDir sound;
@@ -87,8 +81,8 @@ void TstQuietConsole::noSoundDeviceNothingPrinted()
     // The sound libraries read this file as they look for an output.
     QVERIFY(inotify_add_watch(watch, alsa.fileName().toLocal8Bit().constData(), IN_OPEN) >= 0);
     PlayerProcess player({.base = desktop.environment(),
-                          .settingsHost = settings.host(),
-                          .busAddress = bus.address(),
+                          .settingsHost = stage.settings.host(),
+                          .busAddress = stage.bus.address(),
                           .program = QStringLiteral("lumoplayer_keys"),
                           .nullAudio = false,
                           .adjust = [&](QProcessEnvironment &env) {

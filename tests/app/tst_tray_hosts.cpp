@@ -8,6 +8,7 @@
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/PlayerProcess.h"
+#include "tests/support/PlayerStage.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/StaticWebServer.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 
 using testsupport::PlayerProcess;
+using testsupport::PlayerStage;
 using testsupport::quietSettings;
 using testsupport::StatusNotifierHost;
 using testsupport::XvfbDesktop;
@@ -124,25 +126,18 @@ void TstTrayHosts::statusNotifierPanel()
 {
     XvfbDesktop desktop; // no XEmbed tray: the panel is the only notification area
     QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
-    PrivateSessionBus bus;
-    QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
-    StatusNotifierHost host(bus.address());
-    QVERIFY(host.start());
-    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("panel client"));
+    PlayerStage stage({.panel = true});
+    QVERIFY2(stage.ok(), qPrintable(stage.errorString()));
+    StatusNotifierHost &host = *stage.panel;
+    IcecastStation &station = *stage.station;
+    QDBusConnection client = QDBusConnection::connectToBus(stage.bus.address(), QStringLiteral("panel client"));
     const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("panel client")); });
-    IcecastStation station;
-    QVERIFY2(station.ok(), qPrintable(station.errorString()));
-    StaticWebServer settings;
-    QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
-    QVERIFY(settings.writeFile("settingLumo.txt", testsupport::SettingsText()
-                                                      .with("mmstp", station.url(IcecastStation::FmMount))
-                                                      .with("mmswl", station.url(IcecastStation::NetMount))
-                                                      .with("url", "http://" + settings.host() + "/guide.html")
-                                                      .with("noticedate", "2000-01-01")
-                                                      .bytes()));
-    QVERIFY(settings.writeFile("guide.html", "<html><body>guide</body></html>"));
+    QVERIFY(stage.serve(stage.stationSettings()
+                            .with("url", "http://" + stage.settings.host() + "/guide.html")
+                            .with("noticedate", "2000-01-01")));
+    QVERIFY(stage.settings.writeFile("guide.html", "<html><body>guide</body></html>"));
 
-    PlayerProcess player({desktop.environment(), settings.host(), bus.address()});
+    PlayerProcess player({desktop.environment(), stage.settings.host(), stage.bus.address()});
     QVERIFY(player.start());
     const QString item = waitForItem(host, 20000);
     QVERIFY2(!item.isEmpty(), "the player offered no item to the panel");
@@ -275,24 +270,15 @@ void TstTrayHosts::questionBoxLeavesTheTrayLive()
     QFETCH(bool, middleClick);
     XvfbDesktop desktop(panel ? XvfbDesktop::NoTray : XvfbDesktop::WithTray);
     QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
-    PrivateSessionBus bus;
-    QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
-    StatusNotifierHost host(bus.address());
-    if (panel)
-        QVERIFY(host.start());
-    IcecastStation station;
-    QVERIFY2(station.ok(), qPrintable(station.errorString()));
-    StaticWebServer settings;
-    QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
-    QVERIFY(settings.writeFile("settingLumo.txt", testsupport::SettingsText()
-                                                      .with("mmstp", station.url(IcecastStation::FmMount))
-                                                      .with("mmswl", station.url(IcecastStation::NetMount))
-                                                      .with("url", "http://127.0.0.1:9/guide.html")
-                                                      .with("softvol", "2") // newer than the player
-                                                      .with("softdownurl", "http://127.0.0.1:9/setup.html")
-                                                      .with("noticedate", "2000-01-01")
-                                                      .bytes()));
-    PlayerProcess player({desktop.environment(), settings.host(), bus.address()});
+    PlayerStage stage({.panel = panel});
+    QVERIFY2(stage.ok(), qPrintable(stage.errorString()));
+    IcecastStation &station = *stage.station;
+    QVERIFY(stage.serve(stage.stationSettings()
+                            .with("url", "http://127.0.0.1:9/guide.html")
+                            .with("softvol", "2") // newer than the player
+                            .with("softdownurl", "http://127.0.0.1:9/setup.html")
+                            .with("noticedate", "2000-01-01")));
+    PlayerProcess player({desktop.environment(), stage.settings.host(), stage.bus.address()});
     QVERIFY(player.start());
 
     const auto offer = [&] { return desktop.findWindowByName(QStringLiteral("^Lumo网络电台$"), 0); };
@@ -309,7 +295,7 @@ void TstTrayHosts::questionBoxLeavesTheTrayLive()
     std::optional<QPoint> icon;
     QString item;
     if (panel)
-        QVERIFY(!(item = waitForItem(host, 10000)).isEmpty());
+        QVERIFY(!(item = waitForItem(*stage.panel, 10000)).isEmpty());
     else
         QVERIFY((icon = desktop.waitForTrayIcon(10000)).has_value());
 
@@ -327,10 +313,10 @@ void TstTrayHosts::questionBoxLeavesTheTrayLive()
     QElapsedTimer took;
     took.start();
     if (panel) {
-        const QList<QPair<int, QString>> menu = host.menu(item);
+        const QList<QPair<int, QString>> menu = stage.panel->menu(item);
         QVERIFY(!menu.isEmpty());
         QCOMPARE(menu.last().second, QStringLiteral("退出"));
-        QVERIFY(host.clickMenu(item, menu.last().first));
+        QVERIFY(stage.panel->clickMenu(item, menu.last().first));
     } else {
         // The right click opens the tray menu; 退出 is its last entry.
         QVERIFY(desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"}).ok());

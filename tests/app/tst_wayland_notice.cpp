@@ -4,9 +4,8 @@
 // at the bottom right of the output and leaves the keyboard with the window
 // that had it -- here the test's own window, a client of the same compositor.
 #include "tests/support/PlayerProcess.h"
-#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/PlayerStage.h"
 #include "tests/support/SettingsText.h"
-#include "tests/support/StaticWebServer.h"
 #include "tests/support/StatusNotifierHost.h"
 #include "tests/support/WaylandDesktop.h"
 
@@ -17,6 +16,7 @@
 #include <QWidget>
 
 using testsupport::PlayerProcess;
+using testsupport::PlayerStage;
 using testsupport::StatusNotifierHost;
 using testsupport::WaylandDesktop;
 
@@ -83,22 +83,18 @@ void TstWaylandNotice::noticeLeavesTheFocusWhereItWas()
     // count that as the platform's activation, hence no qWaitForWindowActive).
     QTRY_VERIFY_WITH_TIMEOUT(editor.isActiveWindow(), 10000);
 
-    PrivateSessionBus bus;
-    QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
-    StatusNotifierHost panel(bus.address());
-    QVERIFY(panel.start());
-    StaticWebServer settings;
-    QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
-    QVERIFY(settings.writeFile("settingLumo.txt", testsupport::SettingsText()
-                                                      .with("mmstp", "http://127.0.0.1:9/fm.mp3")
-                                                      .with("mmswl", "http://127.0.0.1:9/net.mp3")
-                                                      .with("url", "http://127.0.0.1:9/guide.html")
-                                                      .with("notice", "今晚八点特别节目")
-                                                      .with("noticeurl", "http://127.0.0.1:9/notice.html")
-                                                      .with("noticedate", QDate::currentDate().toString("yyyy-MM-dd"))
-                                                      .bytes()));
+    PlayerStage stage({.panel = true, .station = false});
+    QVERIFY2(stage.ok(), qPrintable(stage.errorString()));
+    StatusNotifierHost &panel = *stage.panel;
+    QVERIFY(stage.serve(testsupport::SettingsText()
+                            .with("mmstp", "http://127.0.0.1:9/fm.mp3")
+                            .with("mmswl", "http://127.0.0.1:9/net.mp3")
+                            .with("url", "http://127.0.0.1:9/guide.html")
+                            .with("notice", "今晚八点特别节目")
+                            .with("noticeurl", "http://127.0.0.1:9/notice.html")
+                            .with("noticedate", QDate::currentDate().toString("yyyy-MM-dd"))));
 
-    PlayerProcess player({g_desktop->environment(), settings.host(), bus.address()});
+    PlayerProcess player({g_desktop->environment(), stage.settings.host(), stage.bus.address()});
     QVERIFY(player.start());
     // The notice comes with the load, before the icon.
     QTRY_VERIFY_WITH_TIMEOUT(!panel.items().isEmpty(), 20000);
