@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "platform/desktop/Rounding.h"
-#include "platform/desktop/TrayAction.h"
+#include "platform/desktop/WheelTurn.h"
 
 namespace {
 constexpr double VolumePerPixel = 2.8;

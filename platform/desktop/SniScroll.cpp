@@ -1,6 +1,6 @@
 #include "platform/desktop/SniScroll.h"
 
-#include "platform/desktop/TrayAction.h"
+#include "platform/desktop/WheelTurn.h"
 
 #include <QStringList>
 

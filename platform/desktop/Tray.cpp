@@ -1,6 +1,7 @@
 #include "platform/desktop/Tray.h"
 
 #include "platform/desktop/StatusNotifierItem.h"
+#include "platform/desktop/WheelTurn.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
