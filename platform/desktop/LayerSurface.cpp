@@ -204,6 +204,9 @@ bool LayerSurface::open(int right, int bottom)
         static constexpr wl_seat_listener seatListener{
             [](void *data, wl_seat *seat, uint32_t capabilities) {
                 auto *self = static_cast<LayerSurface *>(data);
+                // The seat is the connection's and may speak after the surface is gone.
+                if (!self->surface_)
+                    return;
                 if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !self->surface_->pointer) {
                     self->surface_->pointer = wl_seat_get_pointer(seat);
                     wl_pointer_add_listener(self->surface_->pointer, &pointerListener, self);
@@ -235,6 +238,7 @@ void LayerSurface::close()
         // Not at once: this may run inside the connection's own reading of
         // an event (a press that ends the notice).
         connection_->disconnect(this);
+        connection_->stopWatching();
         connection_->deleteLater();
         connection_ = nullptr;
     }

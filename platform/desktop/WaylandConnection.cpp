@@ -73,6 +73,12 @@ void WaylandConnection::watch()
     QObject::connect(notifier_, &QSocketNotifier::activated, this, &WaylandConnection::dispatch);
 }
 
+void WaylandConnection::stopWatching()
+{
+    if (notifier_)
+        notifier_->setEnabled(false);
+}
+
 void WaylandConnection::flush()
 {
     if (display)

@@ -28,6 +28,7 @@ public:
     bool offersLayerShell() const { return shell && compositor && shm; }
     // From now on its events are read as they arrive, between the program's others.
     void watch();
+    void stopWatching();
     // Sends what was asked; waits for the compositor's answer to all of it.
     void flush();
     void roundtrip();
