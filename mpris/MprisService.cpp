@@ -16,8 +16,23 @@ const char *const MprisBusName = "org.mpris.MediaPlayer2.lumoplayer";
 const char *const MprisObjectPath = "/org/mpris/MediaPlayer2";
 
 namespace {
+const QString RootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-}
+
+// The requests without arguments, by interface and member: what a signal of
+// that name asks for.
+struct SignalledRequest {
+    const QString &interface;
+    const char *member;
+    void (MprisService::*request)();
+};
+const SignalledRequest SignalledRequests[] = {
+    {RootInterface, "Raise", &MprisService::Raise},       {RootInterface, "Quit", &MprisService::Quit},
+    {PlayerInterface, "Play", &MprisService::Play},       {PlayerInterface, "Pause", &MprisService::Stop},
+    {PlayerInterface, "PlayPause", &MprisService::PlayPause}, {PlayerInterface, "Stop", &MprisService::Stop},
+    {PlayerInterface, "Next", &MprisService::Next},       {PlayerInterface, "Previous", &MprisService::Previous},
+};
+} // namespace
 
 MprisService::MprisService(MprisParts parts, QObject *parent) : QObject(parent), m_parts(parts)
 {
@@ -49,6 +64,11 @@ bool MprisService::registerOn(QDBusConnection bus)
         bus.unregisterObject(QString::fromLatin1(MprisObjectPath));
         return false;
     }
+    // One match per member, not the whole interface: other players
+    // broadcast the Player interface's Seeked, which is none of ours.
+    for (const SignalledRequest &signalled : SignalledRequests)
+        bus.connect(QString(), QString::fromLatin1(MprisObjectPath), signalled.interface,
+                    QLatin1String(signalled.member), this, SLOT(takeSignalledRequest(QDBusMessage)));
     m_bus = bus;
     m_reported = {{QStringLiteral("PlaybackStatus"), playbackStatus()},
                   {QStringLiteral("Metadata"), metadata()},
@@ -85,6 +105,28 @@ void MprisService::PlayPause()
         Stop();
     else
         Play();
+}
+
+void MprisService::Next()
+{
+    m_parts.playback.chooseChannel(OtherChannel(m_channel));
+}
+
+void MprisService::Previous()
+{
+    Next();
+}
+
+void MprisService::takeSignalledRequest(const QDBusMessage &message)
+{
+    if (!message.arguments().isEmpty())
+        return; // none of these requests takes any
+    for (const SignalledRequest &signalled : SignalledRequests) {
+        if (message.interface() == signalled.interface && message.member() == QLatin1String(signalled.member)) {
+            (this->*signalled.request)();
+            return;
+        }
+    }
 }
 
 void MprisService::setVolume(double level)
