@@ -12,6 +12,7 @@
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/StaticWebServer.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
 #include "playback/fmenu.h"
 #include "schedule/msgForm.h"
@@ -194,6 +195,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.player.url(), rig.settings.Station().NetStreamUrl, 20000);
         QCOMPARE(server.requestsFor("/settingLumo.txt"), 2);
         QCOMPARE(rig.settings.SettingsReady(), true);
+    }
+
+    // Offline on a first start: no settings, no copy of them, so no address.
+    // A play request stands (the mark lit, the desktop told Playing) and
+    // waits for a load that brings one; the status line says it waits.
+    void offlinePlayWaitsForAnAddress()
+    {
+        g_settingsHost = QStringLiteral("127.0.0.1:%1").arg(testsupport::freeLoopbackPort()); // refused
+        Rig rig;
+        QVERIFY(rig.load());
+        QCOMPARE(rig.settings.SettingsReady(), false);
+        QCOMPARE(rig.settings.Station().NetStreamUrl, QString());
+        QCOMPARE(rig.form.Label6->text(), QStringLiteral("无连接"));
+
+        rig.form.img_play_MouseDown(0, 0, 0, 0);
+        QCOMPARE(rig.playback.nplay, qint16(1));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.form.Label6->text(), QStringLiteral("等待"), 20000);
+        QCOMPARE(rig.player.url(), QString());
+
+        rig.form.img_stop_MouseDown(0, 0, 0, 0);
+        QCOMPARE(rig.playback.nplay, qint16(0));
+        QCOMPARE(rig.form.Label6->text(), QStringLiteral("停止"));
     }
 
     void updateQuestionComesBeforeTheTrayIcon()
