@@ -113,6 +113,9 @@ QString BuildSettingsHost()
 
 class TstForm1 : public QObject {
     Q_OBJECT
+public:
+    explicit TstForm1(const testsupport::XvfbDesktop &desktop) : m_desktop(desktop) {}
+
 private slots:
     void init()
     {
@@ -217,6 +220,34 @@ private slots:
         rig.form.img_stop_MouseDown(0, 0, 0, 0);
         QCOMPARE(rig.playback.nplay, qint16(0));
         QCOMPARE(rig.form.Label6->text(), QStringLiteral("停止"));
+    }
+
+    // Two middle clicks on the docked icon, as quick as a user gives them:
+    // the second press comes within the double-click time, where the toolkit
+    // reports a double click (which it maps for the left button only). It is
+    // a press all the same: play, then stop.
+    void quickMiddleClicksOnTheXEmbedIcon_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("0.05 s apart") << 50;
+        QTest::newRow("0.15 s apart") << 150;
+        QTest::newRow("0.4 s apart") << 400;
+    }
+    void quickMiddleClicksOnTheXEmbedIcon()
+    {
+        QFETCH(int, delayMs);
+        g_settingsHost = QStringLiteral("127.0.0.1:9");
+        Rig rig;
+        QVERIFY(rig.load());
+        const std::optional<QPoint> icon = m_desktop.waitForTrayIcon(15000);
+        QVERIFY(icon);
+        QList<qint16> requests;
+        connect(&rig.playback, &PlaybackController::RequestChange, this, [&](qint16 nplay) { requests << nplay; });
+        QVERIFY(m_desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click",
+                                   "--repeat", "2", "--delay", QString::number(delayMs), "2"}).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 2, 10000);
+        QCOMPARE(requests, (QList<qint16>{1, 0}));
+        QVERIFY(!rig.form.isVisible()); // a middle click leaves the window alone
     }
 
     void updateQuestionComesBeforeTheTrayIcon()
@@ -410,6 +441,7 @@ private slots:
     }
 
 private:
+    const testsupport::XvfbDesktop &m_desktop; // the tray host's, where the icon docks
     std::unique_ptr<IcecastStation> m_station; // started by the first test that plays
 };
 
@@ -429,7 +461,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QStandardPaths::setTestModeEnabled(true);
     std::setlocale(LC_NUMERIC, "C");
-    TstForm1 test;
+    TstForm1 test(desktop);
     return QTest::qExec(&test, argc, argv);
 }
 
