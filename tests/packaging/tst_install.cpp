@@ -152,6 +152,40 @@ private slots:
             QVERIFY2(check.output.isEmpty(), check.output.constData());
     }
 
+    // The autostart entry, asked for at install time: it lands where desktops
+    // look for it ($XDG_CONFIG_DIRS/autostart) for the prefix named then,
+    // whatever the build was configured with, and passes the menu entry's
+    // check. An ordinary install leaves it out.
+    void autostartEntryGoesWhereDesktopsLook_data()
+    {
+        QTest::addColumn<QString>("installPrefix");
+        QTest::addColumn<QString>("entry"); // under DESTDIR
+        QTest::newRow("/usr: /etc/xdg") << "/usr" << "etc/xdg/autostart/org.lumo.Player.desktop";
+        QTest::newRow("/usr/: /etc/xdg") << "/usr/" << "etc/xdg/autostart/org.lumo.Player.desktop";
+        QTest::newRow("/usr/local: its own etc") << "/usr/local" << "usr/local/etc/xdg/autostart/org.lumo.Player.desktop";
+        QTest::newRow("/opt/lumo: /etc/opt") << "/opt/lumo" << "etc/opt/lumo/xdg/autostart/org.lumo.Player.desktop";
+    }
+    void autostartEntryGoesWhereDesktopsLook()
+    {
+        QFETCH(QString, installPrefix);
+        QFETCH(QString, entry);
+        QVERIFY(!QFileInfo::exists(prefix.filePath("etc"))); // not in an ordinary install
+        QTemporaryDir destdir;
+        QVERIFY(destdir.isValid());
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DESTDIR", destdir.path());
+        install.setProcessEnvironment(env);
+        install.start(QStringLiteral(LUMO_CMAKE_COMMAND), {"--install", QStringLiteral(LUMO_BINARY_DIR), "--prefix",
+                                                           installPrefix, "--component", "autostart"});
+        QVERIFY(install.waitForFinished(60000));
+        QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+        QVERIFY2(QFileInfo(destdir.filePath(entry)).isFile(), qPrintable(entry));
+        const Run check = run("desktop-file-validate", {destdir.filePath(entry)});
+        QVERIFY2(check.exitCode == 0 && check.output.isEmpty(), check.output.constData());
+    }
+
     // The changelog's latest entry is for this version of the program (a new
     // version needs an entry), with a packaging revision after it.
     void changelogNamesThisVersion()
