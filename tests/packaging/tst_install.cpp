@@ -14,6 +14,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -60,6 +61,8 @@ class TestInstall : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir prefix;
+    QTemporaryDir work;
+    const QString manifest = work.filePath("install_manifest.txt");
 
 private slots:
     void initTestCase()
@@ -71,6 +74,10 @@ private slots:
                       {"--install", QStringLiteral(LUMO_BINARY_DIR), "--prefix", prefix.path(), "--strip"});
         QVERIFY(install.waitForFinished(120000));
         QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+        // The install's list of what it made, before another install in this
+        // build folder writes its own.
+        QFile::remove(manifest);
+        QVERIFY(QFile::copy(QStringLiteral(LUMO_BINARY_DIR "/install_manifest.txt"), manifest));
     }
 
     void layout_data()
@@ -272,6 +279,22 @@ private slots:
                                                          "org.mpris.MediaPlayer2", "Quit"));
         QVERIFY2(player.endsCleanly(20000), qPrintable(player.describe()));
         QCOMPARE(player.console(), QByteArray());
+    }
+
+    // Last: the uninstall takes back every file and link the install made,
+    // and the player's own folders; shared folders may stay, empty.
+    void uninstallTakesItAllBack()
+    {
+        const Run uninstall = run(QStringLiteral(LUMO_CMAKE_COMMAND),
+                                  {"-DLUMO_MANIFEST=" + manifest, "-P", QStringLiteral(LUMO_BINARY_DIR "/packaging/uninstall.cmake")});
+        QVERIFY2(uninstall.exitCode == 0, uninstall.output.constData());
+        QStringList left;
+        QDirIterator it(prefix.path(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << it.next();
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+        for (const char *own : {"lib/lumoplayer", "share/lumoplayer", "share/doc/lumoplayer"})
+            QVERIFY2(!QFileInfo::exists(prefix.filePath(QLatin1String(own))), own);
     }
 };
 
