@@ -133,8 +133,11 @@ void MprisService::setVolume(double level)
 {
     // Clamped before anything is worked out from it: a huge or infinite
     // value is the loudest, not an overflow into silence.
-    if (const auto knob = VolumeLevelFor(level))
+    if (const auto knob = VolumeLevelFor(level)) {
+        m_levelAsked = *knob;
         m_parts.volume.setLevel(*knob);
+        m_levelAsked.reset();
+    }
 }
 
 void MprisService::refuse(const QDBusMessage &call, QDBusError::ErrorType error, const QString &text)
@@ -157,7 +160,10 @@ QVariantMap MprisService::metadata() const
 
 double MprisService::volume() const
 {
-    return m_parts.player.volume() / 100.0;
+    const int volume = m_parts.player.volume();
+    if (m_setFromOutside && m_setFromOutside->volume == volume)
+        return m_setFromOutside->level;
+    return volume / 100.0;
 }
 
 qlonglong MprisService::position() const
@@ -193,7 +199,13 @@ void MprisService::streamGiven(Channel channel)
 
 void MprisService::volumeChanged(int volume)
 {
-    report(QStringLiteral("Volume"), volume / 100.0);
+    // A move asked for from here reads back as asked; any other move (a
+    // drag, the wheel, a key) as the volume it gave.
+    if (m_levelAsked)
+        m_setFromOutside = SetFromOutside{*m_levelAsked, volume};
+    else
+        m_setFromOutside.reset();
+    report(QStringLiteral("Volume"), this->volume());
 }
 
 void MprisService::report(const QString &property, const QVariant &value)

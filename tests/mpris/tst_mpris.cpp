@@ -344,25 +344,29 @@ private slots:
         QTest::addColumn<double>("level");
         QTest::addColumn<int>("left");
         QTest::addColumn<int>("volume");
-        QTest::newRow("full") << 1.0 << 312 << 100;
-        QTest::newRow("half") << 0.5 << 294 << 50;
-        QTest::newRow("0.41: the nearest a drag gives") << 0.41 << 291 << 42;
-        QTest::newRow("silent") << 0.0 << 276 << 0;
-        QTest::newRow("above full") << 1.5 << 312 << 100;
-        QTest::newRow("below silent") << -0.5 << 276 << 0;
+        QTest::addColumn<double>("readBack"); // what the bus reads and is told
+        QTest::newRow("full") << 1.0 << 312 << 100 << 1.0;
+        QTest::newRow("half") << 0.5 << 294 << 50 << 0.5;
+        // The knob's nearest place; the desktop reads back what it set.
+        QTest::newRow("0.41: the nearest a drag gives") << 0.41 << 291 << 42 << 0.41;
+        QTest::newRow("0.8: the nearest a drag gives") << 0.8 << 305 << 81 << 0.8;
+        QTest::newRow("silent") << 0.0 << 276 << 0 << 0.0;
+        QTest::newRow("above full") << 1.5 << 312 << 100 << 1.0;
+        QTest::newRow("below silent") << -0.5 << 276 << 0 << 0.0;
         // Once lost in the arithmetic: 1e15 gave 90, the rest silence.
-        QTest::newRow("1e15") << 1e15 << 312 << 100;
-        QTest::newRow("1e17") << 1e17 << 312 << 100;
-        QTest::newRow("1e308") << 1e308 << 312 << 100;
-        QTest::newRow("infinity") << qInf() << 312 << 100;
-        QTest::newRow("minus infinity") << -qInf() << 276 << 0;
-        QTest::newRow("not a number: unchanged") << qQNaN() << 290 << 50;
+        QTest::newRow("1e15") << 1e15 << 312 << 100 << 1.0;
+        QTest::newRow("1e17") << 1e17 << 312 << 100 << 1.0;
+        QTest::newRow("1e308") << 1e308 << 312 << 100 << 1.0;
+        QTest::newRow("infinity") << qInf() << 312 << 100 << 1.0;
+        QTest::newRow("minus infinity") << -qInf() << 276 << 0 << 0.0;
+        QTest::newRow("not a number: unchanged") << qQNaN() << 290 << 50 << 0.5;
     }
     void volumeInStepWithTheKnob()
     {
         QFETCH(double, level);
         QFETCH(int, left);
         QFETCH(int, volume);
+        QFETCH(double, readBack);
         Rig rig;
         QVERIFY(rig.registered);
         Client client;
@@ -373,7 +377,12 @@ private slots:
         QCOMPARE(rig.player.volume(), volume);
         if (!qIsNaN(level))
             QCOMPARE(rig.voldot->toolTip(), QStringLiteral("音量:%1").arg(volume));
-        QCOMPARE(client.get(Player, QStringLiteral("Volume")).toDouble(), volume / 100.0);
+        QCOMPARE(client.get(Player, QStringLiteral("Volume")).toDouble(), readBack);
+        if (volume != 50)
+            QTRY_COMPARE(client.lastSignalled("Volume").toDouble(), readBack);
+        // Once the knob moves on, the volume reads as the knob gives it.
+        rig.knob.step(volume == 100 ? -1 : 1);
+        QCOMPARE(client.get(Player, QStringLiteral("Volume")).toDouble(), rig.player.volume() / 100.0);
     }
 
     // A keybinding script's dbus-send: without --print-reply it sends a
