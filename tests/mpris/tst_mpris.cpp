@@ -199,10 +199,7 @@ private slots:
         QFETCH(QString, call);
         QFETCH(QString, shown);
         QFETCH(QString, after);
-        if (!m_station) {
-            m_station = std::make_unique<IcecastStation>();
-            QVERIFY2(m_station->ok(), qPrintable(m_station->errorString()));
-        }
+        QVERIFY2(station().ok(), qPrintable(station().errorString()));
         Rig rig(m_station.get());
         QVERIFY(rig.registered);
         Client client;
@@ -413,10 +410,7 @@ private slots:
         QFETCH(QString, interface);
         QFETCH(QString, member);
         QFETCH(bool, playingBefore);
-        if (!m_station) {
-            m_station = std::make_unique<IcecastStation>();
-            QVERIFY2(m_station->ok(), qPrintable(m_station->errorString()));
-        }
+        QVERIFY2(station().ok(), qPrintable(station().errorString()));
         Rig rig(m_station.get());
         QVERIFY(rig.registered);
         Client client; // sees what the desktop is told
@@ -461,10 +455,7 @@ private slots:
     // told which.
     void nextAndPreviousSwitchTheChannel()
     {
-        if (!m_station) {
-            m_station = std::make_unique<IcecastStation>();
-            QVERIFY2(m_station->ok(), qPrintable(m_station->errorString()));
-        }
+        QVERIFY2(station().ok(), qPrintable(station().errorString()));
         Rig rig(m_station.get());
         QVERIFY(rig.registered);
         Client client;
@@ -574,10 +565,7 @@ private slots:
     // names FM. The next request then plays the net radio, and says so.
     void channelNamedFromWhatPlays()
     {
-        if (!m_station) {
-            m_station = std::make_unique<IcecastStation>();
-            QVERIFY2(m_station->ok(), qPrintable(m_station->errorString()));
-        }
+        QVERIFY2(station().ok(), qPrintable(station().errorString()));
         QVERIFY(m_station->setTitle(IcecastStation::FmMount, QStringLiteral("调频早间新闻")));
         Rig rig(m_station.get());
         QVERIFY(rig.registered);
@@ -644,7 +632,14 @@ private slots:
     }
 
 private:
-    std::unique_ptr<IcecastStation> m_station; // started by the first test that needs it
+    // The station the tests that play share: started by the first of them.
+    IcecastStation &station()
+    {
+        if (!m_station)
+            m_station = std::make_unique<IcecastStation>();
+        return *m_station;
+    }
+    std::unique_ptr<IcecastStation> m_station;
 };
 
 int main(int argc, char *argv[])
