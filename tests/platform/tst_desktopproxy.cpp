@@ -1,5 +1,6 @@
 // The desktop's proxy settings, kept as GNOME keeps them (GSettings; here in a
-// key file of the test's own, in a session that says it is GNOME's), reach
+// key file of the test's own, in a session that says it is GNOME's) or as
+// Plasma keeps them (kioslaverc, in a session that says it is Plasma's), reach
 // both helpers: the settings download and the stream go through the proxy the
 // desktop names, straight to the server where it names none or leaves the
 // server out, and a proxy variable still comes first. The proxy is a loopback
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -51,12 +53,33 @@ class TstDesktopProxy : public QObject {
     LoopbackHttpServer origin_, proxy_, variableProxy_;
     QByteArray tone_;
 
-    void setDesktop(const QByteArray &keys)
+    void write(const QString &path, const QByteArray &content)
     {
-        QVERIFY(QDir().mkpath(config_.filePath("glib-2.0/settings")));
-        QFile file(config_.filePath("glib-2.0/settings/keyfile"));
+        QVERIFY(QDir().mkpath(QFileInfo(config_.filePath(path)).path()));
+        QFile file(config_.filePath(path));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(keys);
+        file.write(content);
+    }
+    // The session the helpers run in: GNOME's, its settings in a key file,
+    // or Plasma's, its proxy in kioslaverc as its settings panel writes it
+    // (read there by libproxy's KDE module).
+    void setDesktop(const QString &desktop, const QString &mode, const QString &ignoreHosts)
+    {
+        if (desktop == QLatin1String("GNOME")) {
+            qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+            qunsetenv("KDE_FULL_SESSION");
+            write("glib-2.0/settings/keyfile", gnomeSettings(mode, proxy_.port(), ignoreHosts));
+        } else {
+            qputenv("XDG_CURRENT_DESKTOP", "KDE");
+            qputenv("KDE_FULL_SESSION", "true");
+            qputenv("KDE_SESSION_VERSION", "5");
+            write("kioslaverc", QStringLiteral("[Proxy Settings]\nProxyType=%1\nhttpProxy=http://127.0.0.1 %2\n"
+                                               "NoProxyFor=%3\n")
+                                    .arg(mode == QLatin1String("manual") ? 1 : 0)
+                                    .arg(proxy_.port())
+                                    .arg(ignoreHosts == QLatin1String("@as []") ? QString() : QStringLiteral("127.0.0.1"))
+                                    .toUtf8());
+        }
     }
     // Each server answers for the origin's addresses, the proxies for them
     // as absolute addresses.
@@ -88,7 +111,6 @@ private slots:
         // The helpers' session: GNOME's, with its settings in a key file.
         for (const QByteArray &name : Variables)
             qunsetenv(name.constData());
-        qputenv("XDG_CURRENT_DESKTOP", "GNOME");
         qputenv("GSETTINGS_BACKEND", "keyfile");
         qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
     }
@@ -100,22 +122,26 @@ private slots:
 
     void bothGoWhereTheDesktopSays_data()
     {
+        QTest::addColumn<QString>("desktop");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("ignoreHosts");
         QTest::addColumn<bool>("variable"); // http_proxy names another proxy
         QTest::addColumn<QString>("via");   // "proxy", "variable" or "direct"
-        QTest::newRow("a proxy set") << "manual" << "@as []" << false << "proxy";
-        QTest::newRow("none set") << "none" << "@as []" << false << "direct";
-        QTest::newRow("the server left out") << "manual" << "['127.0.0.0/8']" << false << "direct";
-        QTest::newRow("http_proxy comes first") << "manual" << "@as []" << true << "variable";
+        QTest::newRow("GNOME: a proxy set") << "GNOME" << "manual" << "@as []" << false << "proxy";
+        QTest::newRow("GNOME: none set") << "GNOME" << "none" << "@as []" << false << "direct";
+        QTest::newRow("GNOME: the server left out") << "GNOME" << "manual" << "['127.0.0.0/8']" << false << "direct";
+        QTest::newRow("GNOME: http_proxy comes first") << "GNOME" << "manual" << "@as []" << true << "variable";
+        QTest::newRow("Plasma: a proxy set") << "KDE" << "manual" << "@as []" << false << "proxy";
+        QTest::newRow("Plasma: none set") << "KDE" << "none" << "@as []" << false << "direct";
     }
     void bothGoWhereTheDesktopSays()
     {
+        QFETCH(QString, desktop);
         QFETCH(QString, mode);
         QFETCH(QString, ignoreHosts);
         QFETCH(bool, variable);
         QFETCH(QString, via);
-        setDesktop(gnomeSettings(mode, proxy_.port(), ignoreHosts));
+        setDesktop(desktop, mode, ignoreHosts);
         if (variable)
             qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(variableProxy_.port()).toLatin1());
         LoopbackHttpServer &expected = via == "proxy" ? proxy_ : via == "variable" ? variableProxy_ : origin_;
