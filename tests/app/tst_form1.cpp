@@ -1,6 +1,7 @@
 // The main window on a real desktop (Xvfb with a tray host): start-up state,
-// centring, a failed settings download, the tray's notifications, the hot spots
-// and shutdown. Settings come from a real web server on loopback.
+// centring, a failed settings download, an offline play with no address, the
+// tray's notifications (quick middle clicks on the docked icon among them),
+// the hot spots and shutdown. Settings come from a real web server on loopback.
 #include "controls/buttonex/ButtonEx.h"
 #include "app/Form1.h"
 #include "tests/support/Form1Rig.h"

@@ -4,6 +4,8 @@
 // readers make; the programs and plugins are stripped and hardened; and the
 // installed program starts from there: it finds its pictures and its plugins
 // through the link on the PATH, answers on the session bus and ends cleanly.
+// The autostart entry lands where desktops read it for the prefix named at
+// install time, and the uninstall takes everything back.
 #include "tests/support/PlayerProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/SettingsText.h"
