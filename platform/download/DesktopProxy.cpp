@@ -9,8 +9,7 @@
 namespace {
 bool ProxyVariableSet()
 {
-    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
-                             "NO_PROXY"}) {
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
         const char *value = std::getenv(name);
         if (value && *value)
             return true;

@@ -4,8 +4,9 @@
 // (KDE's settings, a PAC script, the proxy variables) elsewhere, both through
 // GIO's proxy resolver, as GStreamer's HTTP source asks it for the streams.
 // The proxy variables libcurl reads itself (http_proxy, https_proxy,
-// all_proxy, no_proxy) come first, as they always have: with one of them set
-// the desktop is not asked.
+// all_proxy) come first, as they always have: with one of them set the
+// desktop is not asked. no_proxy keeps its say either way (libcurl reads it
+// for a proxy set here too).
 #include <optional>
 #include <string>
 
