@@ -7,6 +7,10 @@
 // request and what it says plays now, the knob's volume. It keeps no copy of
 // either: the controller and the knob own them. Every call answers at once: a play
 // request that waits for the settings waits in the controller, not on the bus.
+//
+// The requests are also taken as signals addressed to the player: that is
+// what `dbus-send` sends unless told --print-reply or --type=method_call, the
+// way keybinding scripts use it, and those scripts expect the player to obey.
 #include "core/PlayerState.h"
 
 #include <QDBusConnection>
@@ -49,6 +53,10 @@ public:
     void Stop();
     // By the status last reported: Playing means stop, anything else play.
     void PlayPause();
+    // The station has two channels: the next and the previous are both the
+    // other one, chosen as the channel menu chooses it (it then plays).
+    void Next();
+    void Previous();
     void setVolume(double level);
 
     // Answers a call of the bus with an error instead of its reply.
@@ -59,6 +67,10 @@ public:
     QVariantMap metadata() const;
     double volume() const;
     qlonglong position() const; // microseconds since the stream started
+
+private slots:
+    // A request that came as a signal (see above); its member names it.
+    void takeSignalledRequest(const QDBusMessage &message);
 
 private:
     void requestChanged(qint16 nplay);
@@ -71,6 +83,15 @@ private:
     std::optional<QDBusConnection> m_bus;
     // What the bus was last told.
     QVariantMap m_reported;
+    // A volume set from outside, as it was asked (0.8) and as the knob's
+    // nearest place gave it (81): the desktop reads back what it set, not
+    // the knob's rounding, as long as the volume stays there.
+    struct SetFromOutside {
+        double level;
+        int volume;
+    };
+    std::optional<SetFromOutside> m_setFromOutside;
+    std::optional<double> m_levelAsked; // while the knob takes a level set from outside
 };
 
 // A second copy's one call: asks the copy already running on the session bus

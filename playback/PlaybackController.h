@@ -170,6 +170,8 @@ private:
     // Whether the player was given an address for the standing request's
     // stream (whose channel is m_now's).
     bool m_streamGiven = false;
+    // The standing request had no address to give: the status line says it waits.
+    bool m_waitsForAddress = false;
     bool m_shutDown = false;
     // The last stream could not be played here at all.
     bool m_cannotPlay = false;
