@@ -69,6 +69,8 @@ void Form1::orderTabStops()
     QWidget *const stops[] = {Image2, Image3, img_play, img_stop, ButtonEx1, voldot, Image1, Image4};
     for (size_t i = 1; i < std::size(stops); ++i)
         setTabOrder(stops[i - 1], stops[i]);
+    // The window's first showing puts the keyboard on the play mark.
+    img_play->setFocus(Qt::OtherFocusReason);
     // Where the focus is, for the keyboard's user: a dotted frame round it.
     auto *focusMark = new FocusMark(this);
     for (QWidget *stop : stops) {

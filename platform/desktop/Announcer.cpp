@@ -8,6 +8,7 @@ Announcer::Announcer(const QString &name, QWidget *window, int spacingMs) : QWid
 {
     setObjectName(name);
     setFocusPolicy(Qt::NoFocus);
+    setGeometry(QRect()); // nowhere on the window
     hide();
     Accessible::MarkWindow(this, QAccessible::Notification);
     wait_.setSingleShot(true);
