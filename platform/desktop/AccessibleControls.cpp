@@ -185,10 +185,12 @@ void SetLit(QWidget *control, bool lit)
         return;
     const bool known = mark.lit.has_value();
     mark.lit = lit;
-    if (!known || !QAccessible::isActive())
+    if (!QAccessible::isActive())
         return;
+    // Readers keep the states they were told; the first one tells them it can be checked.
     QAccessible::State changed;
     changed.checked = true;
+    changed.checkable = !known;
     QAccessibleStateChangeEvent event(control, changed);
     QAccessible::updateAccessibility(&event);
 }

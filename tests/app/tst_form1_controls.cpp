@@ -241,6 +241,9 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), rig.form.img_play);
         QTest::keyClick(rig.form.img_play, Qt::Key_Space);
         QCOMPARE(rig.playback.nplay, qint16(1));
+        // The lit mark reads checked to a screen reader, the other not.
+        QVERIFY(QAccessible::queryAccessibleInterface(rig.form.img_play)->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(rig.form.img_stop)->state().checked);
         rig.form.img_stop->setFocus();
         QTest::keyClick(rig.form.img_stop, Qt::Key_Return);
         QCOMPARE(rig.playback.nplay, qint16(0));

@@ -13,6 +13,8 @@ the top-level it is in), showing=1 (only what is on the screen now).
     app NAME                 the program to talk to (its application name)
     find SELECTOR            role, name, description, states, actions, value, text
     press SELECTOR           its action "Press" (or its first action)
+                             (pop-up menus are searched too once they have
+                             sent an event, as a screen reader meets them)
     action SELECTOR NAME     its action of that name
     set SELECTOR NUMBER      its Value interface set to NUMBER
     windows                  the program's top-levels that are showing
@@ -28,11 +30,16 @@ from gi.repository import GLib
 
 app_name = None
 heard = []
+# Pop-up menus are no child of the application in this toolkit's tree: a
+# screen reader meets them in the events they send as they open.
+popups = []
 
 
 def on_event(event):
     try:
         source = event.source
+        if source.getRoleName() in ("menu", "popup menu") and source not in popups:
+            popups.append(source)
         heard.append({"type": event.type, "role": source.getRoleName(), "name": source.name or "",
                       "detail1": event.detail1, "data": event.any_data if isinstance(event.any_data, str) else None})
     except Exception:  # the source went away meanwhile
@@ -87,13 +94,16 @@ def walk(obj, depth=0):
 def find(selector):
     wanted = parse(selector)
     app = application()
-    for i in range(app.childCount):
-        window = app.getChildAtIndex(i)
+    windows = [app.getChildAtIndex(i) for i in range(app.childCount)] + popups
+    for window in windows:
         if window is None:
             continue
-        for obj in walk(window):
-            if matches(obj, wanted, window):
-                return obj
+        try:
+            for obj in walk(window):
+                if matches(obj, wanted, window):
+                    return obj
+        except Exception:  # a pop-up closed and gone
+            continue
     raise LookupError("nothing matches %r" % selector)
 
 
@@ -180,7 +190,7 @@ def on_input(channel, condition):
 
 
 pyatspi.Registry.registerEventListener(
-    on_event, "object:state-changed:showing", "object:state-changed:checked", "object:property-change:accessible-name",
+    on_event, "object:state-changed:showing", "object:state-changed:checked", "object:state-changed:focused", "object:property-change:accessible-name",
     "object:property-change:accessible-value", "object:text-changed", "window:create")
 GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, on_input)
 print(json.dumps({"ok": True, "ready": True}), flush=True)
