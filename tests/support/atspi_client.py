@@ -18,6 +18,7 @@ the top-level it is in), showing=1 (only what is on the screen now).
     action SELECTOR NAME     its action of that name
     set SELECTOR NUMBER      its Value interface set to NUMBER
     windows                  the program's top-levels that are showing
+    tree                     every object of the program: role, name, actions
     events                   the events heard since the last "events" (type, role, name)
     quit
 Events of the kinds a screen reader acts on are collected from the start.
@@ -142,8 +143,12 @@ def do_action(obj, name=None):
 
 def run(line):
     global app_name
-    words = line.split(" ", 2)
-    command = words[0]
+    # The selector runs to the end of the line, or to its last word where a
+    # number or an action name follows (role names have blanks in them).
+    command, _, rest = line.partition(" ")
+    words = [command, rest, ""]
+    if command in ("action", "set"):
+        words[1], _, words[2] = rest.rpartition(" ")
     if command == "app":
         app_name = words[1]
         application()
@@ -165,6 +170,18 @@ def run(line):
             if window is not None and window.getState().contains(pyatspi.STATE_SHOWING):
                 shown.append({"role": window.getRoleName(), "name": window.name or ""})
         return {"windows": shown}
+    if command == "tree":
+        app = application()
+        objects = []
+        for i in range(app.childCount):
+            window = app.getChildAtIndex(i)
+            if window is None:
+                continue
+            for obj in walk(window):
+                found = describe(obj)
+                found["window"] = window.name or ""
+                objects.append(found)
+        return {"tree": objects}
     if command == "events":
         events = list(heard)
         heard.clear()
