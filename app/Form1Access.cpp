@@ -81,7 +81,8 @@ void Form1::orderTabStops()
 
 void Form1::sayStatus(const QString &text)
 {
-    if (isVisible() && text != Label6->text())
+    // (The playback may write on the window before its controls are named.)
+    if (statusVoice_ && isVisible() && text != Label6->text())
         statusVoice_->say(text);
 }
 
@@ -89,7 +90,7 @@ void Form1::sayTitle(const QString &text)
 {
     // The information line takes turns between the title and the station's
     // address: only a title new to the listener is said.
-    if (text != playback_->MediaTitle() || text == lastTitle_)
+    if (!titleVoice_ || text != playback_->MediaTitle() || text == lastTitle_)
         return;
     lastTitle_ = text;
     if (isVisible())
