@@ -29,6 +29,10 @@ void Announcer::say(const QString &message)
 
 void Announcer::sayNow()
 {
+    // What came between (and gave way) was never said: the listener last
+    // heard this very message.
+    if (lastSaid_.isValid() && pending_ == message_)
+        return;
     message_ = pending_;
     lastSaid_.start();
     setAccessibleName(message_);

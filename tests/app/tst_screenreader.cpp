@@ -197,8 +197,15 @@ private slots:
         QVERIFY(playingSaid);
         const double playingFrom = shown ? *shown : keyed;
         QVERIFY2(*playingSaid - playingFrom < 2.0, qPrintable(QString::number(*playingSaid - playingFrom)));
-        const auto connectingSaid = orca.firstTime({QStringLiteral("SPEECH OUTPUT:"), QStringLiteral("正在连接")}, keyed);
-        QVERIFY2(connectingSaid && *connectingSaid - keyed < 2.0, qPrintable(orca.spoken().join('\n')));
+        // The first status after the key (a short-lived one may give way to
+        // the next: statuses are said at most once a second, the latest last).
+        std::optional<double> firstSaid;
+        for (const char *status : {"准备就绪", "正在连接", "缓冲", "等待", "正在播放"}) {
+            const auto at = orca.firstTime({QStringLiteral("SPEECH OUTPUT:"), QString::fromUtf8(status)}, keyed);
+            if (at && (!firstSaid || *at < *firstSaid))
+                firstSaid = at;
+        }
+        QVERIFY2(firstSaid && *firstSaid - keyed < 2.0, qPrintable(orca.spoken().join('\n')));
 
         // Return on the play mark stops: 停止 said within 2 s.
         const double stopped = secondsOfTheDay();
@@ -210,8 +217,8 @@ private slots:
 
         // For the record: what Orca said, and how soon.
         qInfo("Orca said:\n%s", qPrintable(orca.spoken().join(QLatin1Char('\n'))));
-        qInfo("正在连接 %.3f s after the key; 正在播放 %.3f s after the line showed it; 停止 %.3f s after the key",
-              *connectingSaid - keyed, *playingSaid - playingFrom, *stopSaid - stopped);
+        qInfo("first status %.3f s after the key; 正在播放 %.3f s after the line showed it; 停止 %.3f s after the key",
+              *firstSaid - keyed, *playingSaid - playingFrom, *stopSaid - stopped);
         QVERIFY(orca.running());
 
         QDBusMessage quit = QDBusMessage::createMethodCall(MprisName, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2", "Quit");
