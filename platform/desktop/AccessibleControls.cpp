@@ -185,8 +185,6 @@ void SetLit(QWidget *control, bool lit)
         return;
     const bool known = mark.lit.has_value();
     mark.lit = lit;
-    if (!QAccessible::isActive())
-        return;
     // Readers keep the states they were told; the first one tells them it can be checked.
     QAccessible::State changed;
     changed.checked = true;
@@ -208,7 +206,7 @@ void MarkSlider(QWidget *control, Range range, std::function<int()> value, std::
 void ValueChanged(QWidget *control)
 {
     const Mark *mark = MarkOf(control);
-    if (!mark || !mark->value || !QAccessible::isActive())
+    if (!mark || !mark->value)
         return;
     QAccessibleValueChangeEvent event(control, mark->value());
     QAccessible::updateAccessibility(&event);
@@ -223,16 +221,12 @@ void MarkWindow(QWidget *window, QAccessible::Role role)
 
 void Appear(QWidget *notification)
 {
-    if (!QAccessible::isActive())
-        return;
     QAccessibleEvent event(notification, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&event);
 }
 
 void NameChanged(QWidget *control)
 {
-    if (!QAccessible::isActive())
-        return;
     QAccessibleEvent event(control, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }

@@ -60,7 +60,7 @@ void HotSpot::keyPressEvent(QKeyEvent *event)
 {
     // Space and Return press a button; every other key is its window's.
     const int key = event->key();
-    if (press_ && event->modifiers() == Qt::NoModifier
+    if (press_ && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
         && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
         event->accept();
         press_();
