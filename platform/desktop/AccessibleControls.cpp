@@ -227,6 +227,8 @@ void Appear(QWidget *notification)
 
 void NameChanged(QWidget *control)
 {
+    // (Its description, the same tooltip, is not sent: this toolkit's
+    // description events reach no reader whole.)
     QAccessibleEvent event(control, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }

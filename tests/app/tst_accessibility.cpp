@@ -189,6 +189,9 @@ private slots:
         QVERIFY(ok(reader.ask(QStringLiteral("press name=调频广播&showing=1"))));
         QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::FmMount), 1, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 0, 15000);
+        // The button now says the channel, as its tooltip does.
+        const QJsonObject chosen = reader.askUntil(QStringLiteral("find role=push button&name=当前频道:调频广播"), ok);
+        QCOMPARE(chosen.value(QStringLiteral("name")).toString(), QStringLiteral("当前频道:调频广播"));
 
         // About: a dialog whose text reads, closed again by a press on it.
         QVERIFY(ok(reader.ask(QStringLiteral("press name=关于Lumo网络电台"))));
