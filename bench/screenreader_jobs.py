@@ -51,6 +51,12 @@ for o in tree:
     if o["actions"] or "value" in o or o["role"] in ("label", "status bar", "notification"):
         print("| %s | %s | %s | %s |" % (o["role"], o["name"][:40].replace("\n", " "), " ".join(o["actions"]),
                                         o.get("value", "")))
+# The guide page: a program of its own (lumoplayer-page) whose content is the web engine's to give.
+if name == "lumoplayer" and ask("app lumoplayer-page")["ok"]:
+    page = ask("tree").get("tree", [])
+    print("\nguide page (lumoplayer-page): %d objects; %s" % (
+        len(page), "; ".join("%s '%s'" % (o["role"], o["name"][:30]) for o in page[:12])))
+    ask("app " + app)
 ask("events")
 
 # Tab round: where the focus goes, as the reader hears it (no window manager:

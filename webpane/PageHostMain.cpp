@@ -187,9 +187,6 @@ int main(int argc, char *argv[])
     // appears on the desktop by itself.
     QWidget window(nullptr, Qt::WindowDoesNotAcceptFocus); // clicks leave the focus with the player
     window.setAttribute(Qt::WA_NativeWindow);
-    // What a screen reader calls the pane (the page inside it is the web engine's to tell).
-    window.setWindowTitle(QStringLiteral("节目导视"));
-    window.setAccessibleName(window.windowTitle());
     window.winId();
     window.windowHandle()->setParent(QWindow::fromWinId(WId(parentId)));
     window.setGeometry(place);
