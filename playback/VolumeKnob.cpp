@@ -64,6 +64,7 @@ VolumeKnob::VolumeKnob(MediaPlayer &A1, QWidget &voldot, QObject *parent)
     : QObject(parent), m_player(A1), m_voldot(voldot)
 {
     m_voldot.installEventFilter(this);
+    connect(&m_player, &MediaPlayer::VolumeChange, this, &VolumeKnob::follow);
 }
 
 void VolumeKnob::voldot_MouseMove(int button, int, float, float)
@@ -105,6 +106,14 @@ void VolumeKnob::turn(int eighths)
 void VolumeKnob::setLevel(double level)
 {
     moveTo(KnobLeftForLevel(level));
+}
+
+void VolumeKnob::follow(int volume)
+{
+    m_voldot.move(KnobLeftForLevel(volume / 100.0), m_voldot.y());
+    m_voldot.setToolTip(QStringLiteral("音量:") + QString::number(volume));
+    m_voldot.setAccessibleDescription(m_voldot.toolTip());
+    emit VolumeChanged(volume);
 }
 
 void VolumeKnob::moveTo(int left)
