@@ -292,7 +292,7 @@ void RadioPipeline::decide(GstPad *pad, GstCaps *caps)
         return;
     }
     loadPluginsFor(type);
-    GstElement *decoder = gst_element_factory_make("decodebin3", nullptr);
+    GstElement *decoder = gstplugins::make("decodebin3");
     if (!decoder) {
         postNote(m_pipeline, PipelineNote::Unplayable);
         return;
