@@ -9,10 +9,13 @@
 // --untagged yes: the MP3 without its tag (for an engine that cannot play one).
 // With --output auto (the default) the engine plays to a private PulseAudio
 // server with a null sink, as on a desktop.
-// The engine's Uss (Private_Clean + Private_Dirty of /proc/PID/smaps_rollup)
-// and Rss are read while the first stream plays again after its first drop,
-// after 10 drops and after the last one.
-// Prints: drops=N seconds=S uss_first_kib=A uss_10_kib=B uss_last_kib=C growth_kib=C-A rss_first_kib=.. rss_last_kib=..
+// The engine's Uss (Private_Clean + Private_Dirty of /proc/PID/smaps_rollup),
+// its Private_Dirty alone and its Rss are read while the stream plays again
+// after its first drop, after 10 drops and after the last one. Uss moves with
+// what other processes on the machine map of the same libraries (a page of a
+// library is private while no other process maps it); Private_Dirty does not.
+// Prints: drops=N seconds=S, then uss, dirty and rss in KiB at the first, the
+// tenth and the last drop, and the growth from the first to the last.
 #include "platform/media/EngineProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/PrivateSoundServer.h"
@@ -45,8 +48,16 @@ long kib(qint64 pid, std::initializer_list<const char *> fields)
     return total;
 }
 
-long uss(qint64 pid) { return kib(pid, {"Private_Clean:", "Private_Dirty:"}); }
-long rss(qint64 pid) { return kib(pid, {"Rss:"}); }
+struct Memory {
+    long uss = -1;   // Private_Clean + Private_Dirty: also what no other process maps of a library now
+    long dirty = -1; // Private_Dirty: what the engine wrote (heap, buffers), whoever else runs
+    long rss = -1;
+};
+
+Memory memory(qint64 pid)
+{
+    return {kib(pid, {"Private_Clean:", "Private_Dirty:"}), kib(pid, {"Private_Dirty:"}), kib(pid, {"Rss:"})};
+}
 
 } // namespace
 
@@ -108,7 +119,7 @@ int main(int argc, char *argv[])
     const QByteArray url = server.url(QStringLiteral("/live.mp3")).toUtf8();
     std::uint64_t id = 0;
     int dropped = 0;
-    long ussFirst = -1, uss10 = -1, ussLast = -1, rssFirst = -1, rssLast = -1;
+    Memory first, tenth, last;
     QElapsedTimer clock;
     clock.start();
     const auto open = [&] {
@@ -122,14 +133,12 @@ int main(int argc, char *argv[])
         if (event.id != id)
             return;
         if (event.event == engineprotocol::Event::Playing) {
-            if (dropped == 1) {
-                ussFirst = uss(pid);
-                rssFirst = rss(pid);
-            } else if (dropped == 10) {
-                uss10 = uss(pid);
-            } else if (dropped == drops) {
-                ussLast = uss(pid);
-                rssLast = rss(pid);
+            if (dropped == 1)
+                first = memory(pid);
+            if (dropped == 10)
+                tenth = memory(pid);
+            if (dropped == drops) {
+                last = memory(pid);
                 app.quit();
             }
         } else if (event.event == engineprotocol::Event::Ended) {
@@ -142,9 +151,11 @@ int main(int argc, char *argv[])
     QTimer::singleShot(std::max(60000, drops * 10000), &app, [&] { app.exit(2); });
     open();
     const int status = app.exec();
-    std::printf("drops=%d seconds=%.0f uss_first_kib=%ld uss_10_kib=%ld uss_last_kib=%ld growth_kib=%ld "
-                "rss_first_kib=%ld rss_last_kib=%ld\n",
-                dropped, clock.elapsed() / 1000.0, ussFirst, uss10, ussLast, ussLast - ussFirst, rssFirst, rssLast);
+    std::fprintf(stderr, "\n");
+    std::printf("drops=%d seconds=%.0f\n", dropped, clock.elapsed() / 1000.0);
+    std::printf("uss_kib %ld %ld %ld growth %ld\n", first.uss, tenth.uss, last.uss, last.uss - first.uss);
+    std::printf("dirty_kib %ld %ld %ld growth %ld\n", first.dirty, tenth.dirty, last.dirty, last.dirty - first.dirty);
+    std::printf("rss_kib %ld %ld %ld growth %ld\n", first.rss, tenth.rss, last.rss, last.rss - first.rss);
     engine.end();
     return status;
 }

@@ -32,11 +32,18 @@ void loadAll(std::initializer_list<const char *> plugins)
 
 // The plugins decodebin3 may choose among for a body of this type: those of
 // its family of formats, loaded now (a plugin loaded stays for the engine's
-// life). An ID3 or APE tag may stand in front of MP3 or AAC.
-void loadPluginsFor(const std::string &type)
+// life). An ID3 or APE tag may stand in front of MP3 or AAC; bare MPEG audio
+// says which of the two it is.
+void loadPluginsFor(const GstStructure *caps)
 {
+    const std::string type = gst_structure_get_name(caps);
     loadAll({"playback"});
-    if (type == "audio/mpeg" || type == "application/x-id3" || type == "application/x-apetag")
+    int version = 1;
+    if (type == "audio/mpeg" && gst_structure_get_int(caps, "mpegversion", &version) && version != 1)
+        loadAll({"audioparsers", "faad"});
+    else if (type == "audio/mpeg")
+        loadAll({"audioparsers", "mpg123"});
+    else if (type == "application/x-id3" || type == "application/x-apetag")
         loadAll({"audioparsers", "id3demux", "apetag", "mpg123", "faad"});
     else if (type == "application/x-hls")
         loadAll({"hls", "mpegtsdemux", "id3demux", "audioparsers", "mpg123", "faad"});
@@ -65,7 +72,7 @@ bool RadioPipeline::loadBasePlugins(const std::string &output)
 void RadioPipeline::prepare(const std::string &output)
 {
     SoundOutput::prepare(output);
-    loadAll({"playback", "audioparsers", "id3demux", "mpg123"});
+    loadAll({"playback", "audioparsers", "mpg123"});
 }
 
 void RadioPipeline::releasePrepared()
@@ -291,7 +298,7 @@ void RadioPipeline::decide(GstPad *pad, GstCaps *caps)
         postNote(m_pipeline, m_viaFfmpeg ? PipelineNote::Unplayable : PipelineNote::WindowsMedia);
         return;
     }
-    loadPluginsFor(type);
+    loadPluginsFor(s);
     GstElement *decoder = gstplugins::make("decodebin3");
     if (!decoder) {
         postNote(m_pipeline, PipelineNote::Unplayable);
