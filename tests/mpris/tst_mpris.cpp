@@ -506,6 +506,8 @@ private slots:
         Rig rig;
         QVERIFY(rig.registered);
         Client client;
+        // As the player does when its engine reports it: the volume in force, then the signal.
+        rig.player.setVolume(70);
         emit rig.player.VolumeChange(70);
         QTRY_COMPARE(client.lastSignalled("Volume").toDouble(), 0.7);
         QCOMPARE(rig.voldot->toolTip(), QStringLiteral("音量:70"));
