@@ -59,8 +59,12 @@ public:
     // hears of it, while the knob keeps its designed place and has no
     // tooltip yet (a drag there would read 39, not 50).
     void setStartVolume(int volume);
-    // The volume in force, as the player read it back when it was last set.
+    // The volume in force, as the player read it back when it was last set
+    // (or, after the desktop's mixer set it, as the player reported it).
     int volume() const { return m_volume; }
+    // The player's volume was set outside the program (the desktop's mixer):
+    // the knob shows it, and the player keeps the volume it was given.
+    void follow(int volume);
 
     // The pointer position read at the last processed move (Form1's CursorPos).
     QPoint CursorPos() const { return m_cursorPos; }
