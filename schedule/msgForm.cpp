@@ -25,6 +25,20 @@ msgForm::msgForm(MessageBoxes &boxes, QWidget *parent)
     setWindowTitle(QStringLiteral("Lumo网络电台通知"));
     setFixedSize(288, 168); // 4320 x 2520 twips
     setAttribute(Qt::WA_ShowWithoutActivating); // a notice must not take the keyboard away
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // On X11 the notice is drawn past the window manager (override-redirect):
+        // a managed window would be placed by the manager (sway's centres it),
+        // given the focus or a task-bar entry, and offered the focus when the
+        // main window goes (mutter aborts when the notice refuses it). Nor is
+        // it a tool window, which Qt makes transient for its unmapped group
+        // leader. Where X runs under a compositor (Xwayland) the window's shape
+        // is not honoured: the part not yet revealed is drawn transparent.
+        bypassesWindowManager_ = true;
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
+                       | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+        setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
     setMouseTracking(true);
     back_ = ResPixmap(QStringLiteral("msgform_back.png"));
 
@@ -159,9 +173,10 @@ void msgForm::Image2_MouseDown(int button, int, float x, float y)
 {
     dragging_ = false;
     if (button == 1) {
-        if (!layer_ && windowHandle() && windowHandle()->startSystemMove())
+        if (!layer_ && !bypassesWindowManager_ && windowHandle() && windowHandle()->startSystemMove())
             return;
-        // No window manager to move it: follow the pointer ourselves.
+        // No window manager to move it (or none that moves this window):
+        // follow the pointer ourselves.
         dragging_ = true;
         dragHold_ = QPointF(x, y);
         return;
@@ -226,6 +241,9 @@ void msgForm::paintEvent(QPaintEvent *)
     if (back_.isNull())
         return;
     QPainter painter(this);
+    // Only the band revealed so far: the rest stays transparent where the
+    // window's shape is not honoured.
+    painter.setClipRect(RevealBand(RevealEdge, width(), height()));
     painter.drawPixmap(0, 0, back_);
 }
 

@@ -77,6 +77,7 @@ private:
     // compositor and take the keyboard.
     LayerSurface *layer_ = nullptr;
     int rightMargin_ = 0;
+    bool bypassesWindowManager_ = false; // X11: drawn past the window manager
     void FadeOut();
     void fadeEnded();
 
