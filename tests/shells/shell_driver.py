@@ -14,6 +14,10 @@ on it as a user would, and answers in JSON on stdout.
   sway-tree                         sway's windows: name, app id / X11 class, place, focus
   x11-windows                       the X server's mapped top-level windows: name, class, place,
                                     override-redirect, depth, and the focused one
+  kwin-windows LOG                  the windows KWin manages (a KWin script prints them into
+                                    KWin's log LOG): caption, class, place, active, desktop file,
+                                    task-bar and attention state
+  sni-activate                      the player's item activated, as Plasma's tray does
 
 GNOME's virtual devices (Clutter's) take event times from the caller: AHEAD_MS
 puts them that far ahead of the compositor's clock (mutter then refuses to
@@ -127,7 +131,51 @@ def main(args):
         return found
     if c == "x11-windows":
         return x11_windows()
+    if c == "kwin-windows":
+        return kwin_windows(args[1])
+    if c == "sni-activate":
+        item = main(["items"])[0]
+        name, _, path = item.partition("/")
+        obj = session().get_object(name, "/" + path if path else "/StatusNotifierItem")
+        dbus.Interface(obj, "org.kde.StatusNotifierItem").Activate(dbus.Int32(0), dbus.Int32(0))
+        return True
     raise SystemExit(__doc__)
+
+
+KWIN_SCRIPT = """
+var out = [];
+var cl = workspace.clientList();
+for (var i = 0; i < cl.length; i++) {
+  var c = cl[i]; var g = c.frameGeometry;
+  out.push({caption: c.caption, cls: String(c.resourceClass), x: g.x, y: g.y, w: g.width, h: g.height,
+    active: c.active, desktopFile: String(c.desktopFileName), skipTaskbar: c.skipTaskbar,
+    demandsAttention: c.demandsAttention, dock: c.dock});
+}
+print("LUMOWINDOWS%s " + JSON.stringify(out));
+"""
+
+
+def kwin_windows(log):
+    import os
+    import time
+    mark = "%d" % int(time.time() * 1000000)
+    path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "kwin-windows.js")
+    with open(path, "w") as f:
+        f.write(KWIN_SCRIPT % mark)
+    scripting = dbus.Interface(session().get_object("org.kde.KWin", "/Scripting"), "org.kde.kwin.Scripting")
+    name = "lumowindows" + mark
+    scripting.loadScript(path, name, signature="ss")
+    scripting.start()
+    try:
+        for _ in range(50):
+            with open(log, errors="replace") as f:
+                lines = [line for line in f if "LUMOWINDOWS" + mark in line]
+            if lines:
+                return json.loads(lines[-1].split("LUMOWINDOWS" + mark + " ", 1)[1])
+            time.sleep(0.1)
+        return None
+    finally:
+        scripting.unloadScript(name)
 
 
 def x11_windows():

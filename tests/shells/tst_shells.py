@@ -4,6 +4,7 @@ X11 client (its default wherever DISPLAY is set) and natively on Wayland.
 
     tst_shells.py gnome     GNOME Shell 43, headless, with the AppIndicator extension
     tst_shells.py sway      sway with waybar's tray
+    tst_shells.py plasma    KDE Plasma (kwin_wayland and plasmashell), driven by its tray's calls
 
 For each mode: the notice of the day comes up at the bottom right of the work
 area without taking the keyboard; the icon's click shows the window with the
@@ -14,6 +15,7 @@ shell lets a client place it; a wheel notch on the icon is one step of the
 volume. Each run's log is build/tests/shell-runs/NAME/trial.log.
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -341,6 +343,84 @@ class Sway(Trial):
         self.wheel_is_one_step(lambda: self.send("s -1"))
 
 
+class Plasma(Trial):
+    """KDE Plasma: kwin_wayland (virtual output, Xwayland) and plasmashell. No
+    input reaches clients from outside here: it is driven by the D-Bus calls
+    Plasma's tray makes."""
+    WAYLAND = "lumo-kde"
+    PANEL_TOP = 750          # Plasma's default bottom panel is 50 rows high
+
+    def shell_up(self):
+        d = self.d
+        # The packaged kwin_wayland carries a file capability (cap_sys_resource)
+        # that a machine's bounding set may lack, and exec of it then fails: a
+        # plain copy runs everywhere.
+        kwin = d.run + "/kwin_wayland"
+        shutil.copy("/usr/bin/kwin_wayland", kwin)
+        os.chmod(kwin, 0o755)
+        d.env.update({"XDG_CURRENT_DESKTOP": "KDE", "XDG_SESSION_TYPE": "wayland", "KDE_FULL_SESSION": "true",
+                      "KDE_SESSION_VERSION": "5", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1",
+                      "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"})
+        self.shell = d.background("kwin", [kwin, "--virtual", "--width", str(desk.WIDTH), "--height",
+                                           str(desk.HEIGHT), "--xwayland", "--socket", self.WAYLAND,
+                                           "--no-lockscreen"])
+        wait_for("KWin's socket", lambda: os.path.exists(d.run + "/xdg/" + self.WAYLAND), 60)
+        wait_for("KWin's Xwayland", lambda: os.path.exists("/proc/%d/root/tmp/.X11-unix/X0" % d.holder), 60)
+        d.env.update({"WAYLAND_DISPLAY": self.WAYLAND, "DISPLAY": ":0"})
+        # plasmashell aborts without the activity manager, which D-Bus would
+        # start only through systemd.
+        d.background("kamd", ["/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd"])
+        d.background("kded", ["kded5"])
+        d.background("plasmashell", ["plasmashell", "--no-respawn"], {"QT_QPA_PLATFORM": "wayland"})
+        wait_for("Plasma's tray", lambda: d.driver("items") is not None, 60, 0.5)
+        wait_for("Plasma's panel", lambda: any(w["dock"] for w in self.windows()), 60, 0.5)
+
+    def shell_alive(self):
+        return self.shell.poll() is None
+
+    def windows(self):
+        return self.d.driver("kwin-windows", self.d.run + "/logs/kwin.err") or []
+
+    def mode(self, mode):
+        d = self.d
+        x11 = mode == "x11"
+        env = {"QT_QPA_PLATFORM": "xcb"} if x11 else {"QT_QPA_PLATFORM": "wayland", "DISPLAY": None}
+        player = d.start_player("player-" + mode, env)
+        try:
+            self.exercise(x11, env)
+        finally:
+            self.stop_player(player)
+            wait_for("the player's windows to go", lambda: not named_kwin(self.windows(), MAIN_TITLE), 20)
+
+    def exercise(self, x11, env):
+        d = self.d
+        wait_for("the icon in Plasma's tray", lambda: d.driver("items"), 30)
+        if x11:
+            seen = wait_for("the notice", lambda: (lambda s: [w for w in s["windows"] if NOTICE_TITLE in w["props"]]
+                                                   and s)(d.driver("x11-windows", env=env)), 30)
+            notice = [w for w in seen["windows"] if NOTICE_TITLE in w["props"]][0]
+            check((notice["x"] + notice["w"], notice["y"] + notice["h"]) == (desk.WIDTH - RIGHT_MARGIN,
+                                                                             self.PANEL_TOP),
+                  "the notice at %s, not at the bottom right above the panel" % notice)
+            check(notice["overrideRedirect"], "the notice is a window KWin manages (a task-bar entry)")
+            check(not named_kwin(self.windows(), NOTICE_TITLE), "KWin lists the notice")
+        # Plasma's left click on the icon.
+        d.driver("sni-activate")
+        window = wait_for("the window, active", lambda: (lambda w: w and w["active"] and w)(
+            named_kwin(self.windows(), MAIN_TITLE)), 15)
+        check(window["desktopFile"] == APP_ID, "KWin names the window's desktop file %r" % window["desktopFile"])
+        # Natively only Plasma's own protocol could keep a window out of the
+        # task bar; Qt does not speak it.
+        if x11:
+            check(window["skipTaskbar"], "the window has a task-bar entry")
+        check(not window["demandsAttention"], "the window demands attention")
+        check(not any(w["demandsAttention"] for w in self.windows()), "a window demands attention")
+
+
+def named_kwin(windows, caption):
+    return next((w for w in windows if w["caption"] == caption), None)
+
+
 FOCUS_HOLDER = """
 import gi
 gi.require_version('Gtk', '3.0')
@@ -355,7 +435,7 @@ def main():
         print("SKIP: the shell tests make namespaces and a session user: run as root")
         return 0
     kind = sys.argv[1]
-    trial = {"gnome": Gnome, "sway": Sway}[kind](kind)
+    trial = {"gnome": Gnome, "sway": Sway, "plasma": Plasma}[kind](kind)
     return trial.run(["x11", "wayland"])
 
 
