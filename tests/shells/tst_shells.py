@@ -69,6 +69,21 @@ class Trial:
         check(0 < change <= ONE_STEP + 0.005, "one notch up turned the volume by %s (one step is %s)"
               % (change, ONE_STEP))
 
+    def x11_notice_at(self, env, bottom, where):
+        """The notice as an X11 client: past the window manager, its bottom right
+        corner RIGHT_MARGIN in from the screen's right edge, on row `bottom`."""
+        seen = wait_for("the notice", lambda: (lambda s: [w for w in s["windows"] if NOTICE_TITLE in w["props"]]
+                                               and s)(self.d.driver("x11-windows", env=env)), 30)
+        notice = [w for w in seen["windows"] if NOTICE_TITLE in w["props"]][0]
+        check((notice["x"] + notice["w"], notice["y"] + notice["h"]) == (desk.WIDTH - RIGHT_MARGIN, bottom),
+              "the notice at %s, not at the bottom right %s" % (notice, where))
+        check(notice["overrideRedirect"], "the notice is a window the window manager manages")
+        # Where X runs under a compositor the window's shape is not honoured:
+        # only a window with an alpha channel can leave its unrevealed part unseen.
+        check(notice["depth"] == 32, "the notice's unrevealed part cannot be transparent (depth %d)"
+              % notice["depth"])
+        return notice
+
     def stop_player(self, player):
         player.terminate()
         try:
@@ -292,15 +307,8 @@ class Sway(Trial):
         d = self.d
         wait_for("the icon in waybar's tray", lambda: d.driver("items"), 30)
         if x11:
-            seen = wait_for("the notice", lambda: (lambda s: [w for w in s["windows"] if NOTICE_TITLE in w["props"]]
-                                                   and s)(d.driver("x11-windows", env=env)), 30)
-            notice = [w for w in seen["windows"] if NOTICE_TITLE in w["props"]][0]
             # waybar takes the top 30 rows: the work area is the rest.
-            check((notice["x"] + notice["w"], notice["y"] + notice["h"]) == (desk.WIDTH - RIGHT_MARGIN, desk.HEIGHT),
-                  "the notice at %s, not at the bottom right of the work area" % notice)
-            check(notice["overrideRedirect"], "the notice is managed by the window manager")
-            check(notice["depth"] == 32, "the notice's unrevealed part cannot be transparent (depth %d)"
-                  % notice["depth"])
+            self.x11_notice_at(env, desk.HEIGHT, "of the work area")
         wait_for("the notice on the screen", lambda: (lambda p: p and p != (0x3a, 0x5a, 0x40))(self.notice_pixel()),
                  30)
         check(self.focused() == "focus-holder", "the notice took the keyboard")
@@ -396,13 +404,7 @@ class Plasma(Trial):
         d = self.d
         wait_for("the icon in Plasma's tray", lambda: d.driver("items"), 30)
         if x11:
-            seen = wait_for("the notice", lambda: (lambda s: [w for w in s["windows"] if NOTICE_TITLE in w["props"]]
-                                                   and s)(d.driver("x11-windows", env=env)), 30)
-            notice = [w for w in seen["windows"] if NOTICE_TITLE in w["props"]][0]
-            check((notice["x"] + notice["w"], notice["y"] + notice["h"]) == (desk.WIDTH - RIGHT_MARGIN,
-                                                                             self.PANEL_TOP),
-                  "the notice at %s, not at the bottom right above the panel" % notice)
-            check(notice["overrideRedirect"], "the notice is a window KWin manages (a task-bar entry)")
+            self.x11_notice_at(env, self.PANEL_TOP, "above the panel")
             check(not named_kwin(self.windows(), NOTICE_TITLE), "KWin lists the notice")
         # Plasma's left click on the icon.
         d.driver("sni-activate")
