@@ -423,6 +423,8 @@ def named_kwin(windows, caption):
     return next((w for w in windows if w["caption"] == caption), None)
 
 
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE
+
 FOCUS_HOLDER = """
 import gi
 gi.require_version('Gtk', '3.0')
@@ -435,7 +437,7 @@ w.add(Gtk.Entry()); w.connect('destroy', Gtk.main_quit); w.show_all(); Gtk.main(
 def main():
     if os.geteuid() != 0:
         print("SKIP: the shell tests make namespaces and a session user: run as root")
-        return 0
+        return SKIPPED
     kind = sys.argv[1]
     trial = {"gnome": Gnome, "sway": Sway, "plasma": Plasma}[kind](kind)
     return trial.run(["x11", "wayland"])
