@@ -8,6 +8,7 @@
 #include "schedule/NoticeLogic.h"
 #include "platform/desktop/Rounding.h"
 #include "platform/desktop/ScreenPlace.h"
+#include "platform/desktop/X11Window.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -257,9 +258,20 @@ void msgForm::mouseMoveEvent(QMouseEvent *event)
 
 void msgForm::showEvent(QShowEvent *event)
 {
-    if (layer_ && !layer_->isOpen() && layer_->open(rightMargin_, 0))
+    if (layer_ && !layer_->isOpen() && layer_->open(rightMargin_, layerBottomMargin()))
         layer_->draw(RevealEdge, windowOpacity());
     QWidget::showEvent(event);
+}
+
+int msgForm::layerBottomMargin()
+{
+    // KWin keeps a layer surface clear of other layer surfaces only, not of
+    // Plasma's panels: the notice would cover the bottom panel. Plasma tells
+    // Xwayland's clients where its panels are (the work area), and natively
+    // nothing does.
+    if (!qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':')).contains(QLatin1String("KDE")))
+        return 0;
+    return X11WorkAreaBottomRows();
 }
 
 void msgForm::hideEvent(QHideEvent *event)

@@ -92,3 +92,27 @@ std::optional<bool> X11WindowManagerCallsActive(QWidget *window)
     free(reply);
     return active;
 }
+
+int X11WorkAreaBottomRows()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        return 0;
+    }
+    int rows = 0;
+    if (xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, screen->root, atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
+            const auto *area = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+            const long long bottom = (long long)area[1] + area[3];
+            if (bottom > 0 && bottom < screen->height_in_pixels)
+                rows = int(screen->height_in_pixels - bottom);
+        }
+        free(reply);
+    }
+    xcb_disconnect(c);
+    return rows;
+}

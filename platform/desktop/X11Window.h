@@ -29,3 +29,11 @@ void ReleaseX11Focus(QWidget *window);
 // Qt's own idea can differ: under Xwayland mutter may drop the focus of a
 // window the X server still gives the keyboard to.
 std::optional<bool> X11WindowManagerCallsActive(QWidget *window);
+
+// The rows at the bottom of the X screen that lie outside the window
+// manager's work area (a bottom panel), read from the X server named by
+// DISPLAY over a connection of its own: for a program running natively on
+// Wayland beside Xwayland, on a compositor that keeps its panels out of the
+// X work area but does not keep layer surfaces clear of them (KWin with
+// Plasma's panels). 0 when there is no X server or no work area.
+int X11WorkAreaBottomRows();

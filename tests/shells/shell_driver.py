@@ -18,6 +18,7 @@ on it as a user would, and answers in JSON on stdout.
                                     KWin's log LOG): caption, class, place, active, desktop file,
                                     task-bar and attention state
   sni-activate                      the player's item activated, as Plasma's tray does
+  kwin-pixels X,Y...                the screen's colour at each point, by KWin's screenshot
 
 GNOME's virtual devices (Clutter's) take event times from the caller: AHEAD_MS
 puts them that far ahead of the compositor's clock (mutter then refuses to
@@ -133,6 +134,8 @@ def main(args):
         return x11_windows()
     if c == "kwin-windows":
         return kwin_windows(args[1])
+    if c == "kwin-pixels":
+        return [kwin_pixel(*map(int, point.split(","))) for point in args[1:]]
     if c == "sni-activate":
         item = main(["items"])[0]
         name, _, path = item.partition("/")
@@ -176,6 +179,22 @@ def kwin_windows(log):
         return None
     finally:
         scripting.unloadScript(name)
+
+
+def kwin_pixel(x, y):
+    import os
+    r, w = os.pipe()
+    shot = dbus.Interface(session().get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2"), "org.kde.KWin.ScreenShot2")
+    shot.CaptureArea(x, y, dbus.UInt32(1), dbus.UInt32(1), {"native-resolution": True}, dbus.types.UnixFd(w))
+    os.close(w)
+    data = b""
+    while True:
+        chunk = os.read(r, 4096)
+        if not chunk:
+            break
+        data += chunk
+    os.close(r)
+    return [data[2], data[1], data[0]]  # blue, green, red, alpha in memory
 
 
 def x11_windows():

@@ -392,20 +392,36 @@ class Plasma(Trial):
     def mode(self, mode):
         d = self.d
         x11 = mode == "x11"
-        env = {"QT_QPA_PLATFORM": "xcb"} if x11 else {"QT_QPA_PLATFORM": "wayland", "DISPLAY": None}
+        # Natively too with Xwayland beside it, as in a Plasma session.
+        env = {"QT_QPA_PLATFORM": "xcb" if x11 else "wayland"}
+        # The screen where the notice will come, before it comes.
+        before = d.driver("kwin-pixels", *self.PANEL_POINTS, self.ABOVE_PANEL)
         player = d.start_player("player-" + mode, env)
         try:
-            self.exercise(x11, env)
+            self.exercise(x11, env, before)
         finally:
             self.stop_player(player)
             wait_for("the player's windows to go", lambda: not named_kwin(self.windows(), MAIN_TITLE), 20)
 
-    def exercise(self, x11, env):
+
+    # Points of the panel under the notice's columns (clear of the tray's icons
+    # and the clock), and one just above the panel, inside the notice.
+    PANEL_POINTS = ["1000,770", "1000,795", "1270,775"]
+    ABOVE_PANEL = "1000,740"
+
+    def exercise(self, x11, env, before):
         d = self.d
         wait_for("the icon in Plasma's tray", lambda: d.driver("items"), 30)
         if x11:
             self.x11_notice_at(env, self.PANEL_TOP, "above the panel")
             check(not named_kwin(self.windows(), NOTICE_TITLE), "KWin lists the notice")
+        # Up and above the panel, which stays in view.
+        wait_for("the notice just above the panel", lambda: d.driver("kwin-pixels", self.ABOVE_PANEL)[0]
+                 != before[-1], 30)
+        # (The panel is translucent: its colour shifts a little with what lies behind.)
+        now = d.driver("kwin-pixels", *self.PANEL_POINTS)
+        check(all(abs(a - b) <= 8 for p, q in zip(now, before) for a, b in zip(p, q)),
+              "the notice covers the panel (%s, was %s)" % (now, before[:-1]))
         # Plasma's left click on the icon.
         d.driver("sni-activate")
         window = wait_for("the window, active", lambda: (lambda w: w and w["active"] and w)(
