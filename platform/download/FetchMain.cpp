@@ -1,7 +1,8 @@
 // lumoplayer-fetch: one settings download with libcurl, in a process of its
 // own. libcurl brings some thirty libraries (TLS, Kerberos, LDAP, SSH, IDN...);
 // in this process they are loaded for the second a download takes, instead of
-// for the whole session of a program that lives in the tray.
+// for the whole session of a program that lives in the tray. The desktop's
+// proxy settings are asked here too (DesktopProxy), for the same reason.
 //
 //   lumoplayer-fetch --connect-timeout MS --timeout MS --max-bytes N [--ca-file PEM] [--player-pid PID] -- URL
 //
@@ -10,6 +11,7 @@
 // bytes; 1 for any failed transfer, 2 for a command line it does not take.
 // It prints nothing: a failed download is the caller's to report.
 #include "Version.h"
+#include "platform/download/DesktopProxy.h"
 
 #include <curl/curl.h>
 
@@ -150,6 +152,10 @@ Exit fetch(const Request &r)
     curl_easy_setopt(c, CURLOPT_USERAGENT, LumoUserAgent);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &out);
+    // The proxy of the desktop's settings, unless the proxy variables say otherwise.
+    const std::optional<std::string> proxy = DesktopProxyFor(r.url);
+    if (proxy)
+        curl_easy_setopt(c, CURLOPT_PROXY, proxy->c_str());
 
     if (curl_easy_perform(c) != CURLE_OK || out.failed)
         return Failed;
