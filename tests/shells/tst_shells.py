@@ -295,6 +295,18 @@ class Sway(Trial):
     def focused(self):
         return next((w["title"] for w in self.tree() if w["focus"]), None)
 
+    def settled(self, what):
+        """The main window, once sway has placed it: the same place twice running."""
+        last = [None]
+
+        def same():
+            w = named(self.tree(), MAIN_TITLE)
+            place = w and (w["x"], w["y"], w["w"], w["h"])
+            settled = place is not None and place == last[0]
+            last[0] = place
+            return settled and w
+        return wait_for(what, same, 15, 0.2)
+
     def mode(self, mode):
         d = self.d
         x11 = mode == "x11"
@@ -327,7 +339,7 @@ class Sway(Trial):
         # The icon's click shows the window, with the keyboard.
         self.click(*self.ICON)
         wait_for("the window with the keyboard", lambda: self.focused() == MAIN_TITLE, 15)
-        window = named(self.tree(), MAIN_TITLE)
+        window = self.settled("the window placed")
         check((window["cls"] if x11 else window["app_id"]) == APP_ID, "the window is known as %s" % window)
         self.keys_play_and_stop(lambda key: self.send("k %d" % self.KEYS[key]))
 
@@ -353,14 +365,10 @@ class Sway(Trial):
 
         # Shown again; sway places a window it maps itself (see the README).
         self.click(*self.ICON)
-        again = wait_for("the window again", lambda: named(self.tree(), MAIN_TITLE), 15)
+        again = self.settled("the window again")
         d.note("left at %d,%d, back at %d,%d" % (moved["x"], moved["y"], again["x"], again["y"]))
-        if not x11:
-            self.click(again["x"] + HIDE_MARK[0], again["y"] + HIDE_MARK[1])
-            wait_for("the window hidden", lambda: not named(self.tree(), MAIN_TITLE), 10)
-        # As an X11 client on sway the window, shown again, no longer hides
-        # (neither by its mark nor by Escape, while Space still plays): an
-        # open fault, not covered here.
+        self.click(again["x"] + HIDE_MARK[0], again["y"] + HIDE_MARK[1])
+        wait_for("the window hidden", lambda: not named(self.tree(), MAIN_TITLE), 10)
 
         self.send("m %d %d" % self.ICON)
         self.wheel_is_one_step(lambda: self.send("s -1"))
