@@ -231,6 +231,11 @@ private slots:
         QVERIFY2(look.contains("Client accepts input or input focus: False"), look);
         QVERIFY2(look.contains("WM_TRANSIENT_FOR:  not found"), look);
         QVERIFY2(look.contains("Depth: 32"), look);
+
+        // F6 hands the keyboard to the notice all the same: the user asked.
+        notice.takeKeyboard();
+        QTRY_COMPARE_WITH_TIMEOUT(QProcess::execute(QStringLiteral("sh"), {"-c", QStringLiteral(
+            "test \"$(xdotool getwindowfocus)\" = %1").arg(notice.winId())}), 0, 5000);
     }
 
     void failedDownloadLoadsLocalCopyAndRetriesOnPlay()

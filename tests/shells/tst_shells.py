@@ -417,8 +417,12 @@ class Plasma(Trial):
         x11 = mode == "x11"
         # Natively too with Xwayland beside it, as in a Plasma session.
         env = {"QT_QPA_PLATFORM": "xcb" if x11 else "wayland"}
-        # The screen where the notice will come, before it comes.
-        before = d.driver("kwin-pixels", *self.PANEL_POINTS, self.ABOVE_PANEL)
+        # The screen where the notice will come, before it comes, once the
+        # panel has been drawn: the same three times running.
+        seen = []
+        before = wait_for("the panel drawn", lambda: (
+            seen.append(d.driver("kwin-pixels", *self.PANEL_POINTS, self.ABOVE_PANEL)),
+            len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3] and seen[-1])[1], 30, 0.5)
         player = d.start_player("player-" + mode, env)
         try:
             self.exercise(x11, env, before)
