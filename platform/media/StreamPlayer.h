@@ -17,9 +17,14 @@
 // HealthyMs: a station that sends a burst and drops is asked no more often
 // than the schedule allows. An address that does not start playing within
 // OpenDeadlineMs (a station that trickles, or never answers), or a buffer that
-// does not refill within as long, counts as a failed attempt.
+// does not refill within as long, counts as a failed attempt. While a stream
+// is said to play, the engine tells each second how much sound has gone to
+// the output: when that stands still for StallMs (the engine or the sound
+// server frozen), the attempt has failed too, and the next one gets a fresh
+// engine. Only time spent playing counts towards HealthyMs.
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/StreamAttempt.h"
+#include "platform/media/engine/EngineProtocol.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -37,6 +42,7 @@ public:
 
     static constexpr int HealthyMs = 10000;
     static constexpr int OpenDeadlineMs = 10000;
+    static constexpr int StallMs = 5000;
     // Milliseconds to wait before the next attempt after `failures` in a row.
     static int retryDelayMs(int failures);
 
@@ -59,6 +65,7 @@ public:
     int bufferingProgress() const override;
     void close() override;
     void prepare() override;
+    void setStreamName(const QString &name) override;
 
     // What the player is doing; the state number is derived from it alone.
     enum class Activity { Idle, Opening, Loaded, Running, Retrying };
@@ -73,12 +80,15 @@ private:
         Unplayable,  // it cannot be played here at all
     };
 
-    void engineEvent(quint64 id, const QByteArray &verb, const QByteArray &argument);
+    void engineEvent(const engineprotocol::EventLine &event);
+    void stalled();
+    void runHealthy(bool playing);
+    void sendName();
     void engineLost();
     bool ensureEngine();
     void open();
     void openNext();
-    void ended(const QByteArray &why);
+    void ended(engineprotocol::End why);
     void deadlinePassed();
     void streamGone(Outcome outcome);
     void halt();
@@ -104,7 +114,10 @@ private:
     int m_retryCount = 0;         // attempts in a row that did not play long enough
     QTimer m_retryTimer;
     QTimer m_deadline;            // opening, or refilling, must be done by then
-    QTimer m_healthy;             // the connection has played long enough
+    QTimer m_healthy;             // the connection has played long enough (runs while it plays)
+    int m_healthyLeftMs = HealthyMs; // what the connection has still to play to be healthy
+    QTimer m_stall;               // the sound has stood still while said to play
+    qint64 m_playedMs = -1;       // sound gone to the output, as the engine told last
     QTimer m_idleEngine;          // an engine started on a hint that no play followed
 
     double m_positionBase = 0;    // seconds played before the clock's current run
@@ -112,4 +125,6 @@ private:
     QString m_announcedTitle;     // the name last told with TitleChange
     QString m_stationTitle;       // what the station says plays, decoded once
     QString m_mediaTitle;         // the stream's own name: its address's last segment
+    QString m_streamName;         // what the stream is called at the sound server
+    QString m_sentName;           // the name the engine was told last
 };

@@ -39,6 +39,7 @@ public:
         bool chunked = false;    // Transfer-Encoding: chunked (no length); CutOff ends without the last chunk
         qint64 repeat = 1;       // the body is `repeat` copies of `body`, sent as they are made
         QByteArray extraHeaders; // "Name: value\r\n" lines
+        QByteArray statusLine;   // instead of "HTTP/1.1 STATUS ...": a SHOUTcast server's "ICY 200 OK"
 
         static Reply of(int status, QByteArray body)
         {
