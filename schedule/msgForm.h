@@ -84,6 +84,9 @@ private:
     NoticeSurface *surface_ = nullptr;
     double opacity_ = 1.0;
     int rightMargin_ = 0;
+    // The layer surface's distance from the screen's bottom edge.
+    static int layerBottomMargin();
+    bool bypassesWindowManager_ = false; // X11: drawn past the window manager
     void FadeOut();
     void fadeEnded();
 
