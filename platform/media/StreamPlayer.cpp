@@ -13,11 +13,6 @@ Q_LOGGING_CATEGORY(lumoMedia, "lumo.media", QtWarningMsg)
 
 namespace {
 
-// Milliseconds to wait before each new attempt to reach a stream that dropped
-// or could not be opened: soon at first (a station restarting), then ever
-// less often, so that a dead address costs its station one request in 30 s.
-constexpr int kRetryDelaysMs[] = {500, 1000, 2000, 4000, 8000, 16000, 30000};
-
 // An engine started on a hint is ended when no play request follows this soon.
 constexpr int kIdleEngineMs = 60000;
 
@@ -59,6 +54,37 @@ QString streamName(const QString &address)
     return name.isEmpty() ? address : name;
 }
 
+// The engine's word on a stream that is over: "unreachable 503 20" is its
+// kind, the HTTP status the server answered with and the seconds of its
+// Retry-After, the last two only when there were any.
+struct EndNote {
+    QByteArray kind;
+    int status = 0;
+    int retryAfterS = -1;
+};
+
+EndNote readEnd(const QByteArray &argument)
+{
+    const QList<QByteArray> words = argument.split(' ');
+    EndNote note;
+    note.kind = words.value(0);
+    bool ok = false;
+    if (const int status = words.value(1).toInt(&ok); ok && status > 0)
+        note.status = status;
+    if (const long long seconds = words.value(2).toLongLong(&ok); ok && seconds >= 0)
+        note.retryAfterS = int(std::min<long long>(seconds, ReconnectBackoff::MaxLaterMs / 1000));
+    return note;
+}
+
+// How long a refusing server asked to be left alone: only "busy" (503) and
+// "too many requests" (429) say "later" with their Retry-After.
+int laterMsOf(const EndNote &note)
+{
+    if ((note.status == 503 || note.status == 429) && note.retryAfterS >= 0)
+        return note.retryAfterS * 1000;
+    return 0;
+}
+
 } // namespace
 
 StreamPlayer::StreamPlayer(const QStringList &engineArguments, QObject *parent)
@@ -75,6 +101,9 @@ StreamPlayer::StreamPlayer(const QStringList &engineArguments, QObject *parent)
         }
     });
     m_retryTimer.setSingleShot(true);
+    // A coarse timer may fire a little early; a server that said "later" is
+    // asked no sooner than it said.
+    m_retryTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
         if (m_wantPlay && m_activity == Activity::Retrying)
             open();
@@ -84,7 +113,7 @@ StreamPlayer::StreamPlayer(const QStringList &engineArguments, QObject *parent)
     connect(&m_deadline, &QTimer::timeout, this, &StreamPlayer::deadlinePassed);
     m_healthy.setSingleShot(true);
     m_healthy.setInterval(HealthyMs);
-    connect(&m_healthy, &QTimer::timeout, this, [this] { m_retryCount = 0; });
+    connect(&m_healthy, &QTimer::timeout, this, [this] { m_backoff.reset(); });
     m_idleEngine.setSingleShot(true);
     m_idleEngine.setInterval(kIdleEngineMs);
     connect(&m_idleEngine, &QTimer::timeout, this, [this] {
@@ -105,9 +134,9 @@ bool StreamPlayer::engineRunning() const
     return m_engine->hasProcess();
 }
 
-int StreamPlayer::retryDelayMs(int failures)
+void StreamPlayer::setRandomSource(ReconnectBackoff::Random random)
 {
-    return kRetryDelaysMs[std::clamp<int>(failures, 0, std::size(kRetryDelaysMs) - 1)];
+    m_backoff = ReconnectBackoff(std::move(random));
 }
 
 void StreamPlayer::setAutoStart(bool on)
@@ -166,7 +195,7 @@ void StreamPlayer::play()
     if (m_url.isEmpty() || (m_wantPlay && m_activity != Activity::Idle))
         return;
     m_wantPlay = true;
-    m_retryCount = 0;
+    m_backoff.reset();
     m_positionBase = 0;
     open();
 }
@@ -231,7 +260,7 @@ void StreamPlayer::openNext()
     }
     const std::optional<QString> address = m_attempt.next();
     if (!address) {
-        streamGone(m_attempt.unplayable() ? Outcome::Unplayable : Outcome::Unreachable);
+        streamGone(m_attempt.unplayable() ? Outcome::Unplayable : Outcome::Unreachable, m_attempt.laterMs());
         updateState();
         return;
     }
@@ -293,15 +322,19 @@ void StreamPlayer::engineEvent(quint64 id, const QByteArray &verb, const QByteAr
 }
 
 // The engine says the stream is over.
-void StreamPlayer::ended(const QByteArray &why)
+void StreamPlayer::ended(const QByteArray &argument)
 {
     m_deadline.stop();
+    const EndNote note = readEnd(argument);
+    const QByteArray &why = note.kind;
     // No sound output would not get better by asking again, for this
     // address or any other.
     if (why == "nooutput") {
         streamGone(Outcome::Unplayable);
     } else if (m_activity == Activity::Opening) {
-        m_attempt.failed(why != "unplayable");
+        // A server that is full or busy refused like any other; its "later"
+        // holds back the next attempt.
+        m_attempt.failed(why != "unplayable", laterMsOf(note));
         openNext();
         return;
     } else if (why == "unplayable") {
@@ -361,7 +394,7 @@ void StreamPlayer::stopClock()
     }
 }
 
-void StreamPlayer::streamGone(Outcome outcome)
+void StreamPlayer::streamGone(Outcome outcome, int laterMs)
 {
     m_deadline.stop();
     m_healthy.stop();
@@ -377,7 +410,7 @@ void StreamPlayer::streamGone(Outcome outcome)
     case Outcome::Dropped:
     case Outcome::Unreachable:
         m_activity = Activity::Retrying;
-        m_retryTimer.start(retryDelayMs(m_retryCount++));
+        m_retryTimer.start(m_backoff.failed(laterMs));
         return;
     case Outcome::Unplayable:
         m_wantPlay = false;

@@ -17,7 +17,9 @@
 //   ID buffering PERCENT          paused while the buffer refills
 //   ID title BASE64               the station's title, as its bytes came
 //   ID playlist BASE64            the address is a playlist; the stream is over
-//   ID ended eof|unreachable|unplayable|nooutput
+//   ID ended eof|unreachable|unplayable|nooutput [STATUS [SECONDS]]
+//                                 STATUS: the HTTP status the server answered
+//                                 with; SECONDS: its Retry-After
 //
 // --output: where the sound goes; without it, $LUMO_AUDIO_OUTPUT, else "auto"
 // (PulseAudio, else ALSA). "null" keeps time without a device (tests, demo);
@@ -90,6 +92,18 @@ const char *endName(RadioPipeline::End end)
     return "eof";
 }
 
+// What the stream's server answered, for the end line: " 503 20" (the
+// status, then the Retry-After's seconds), " 404", or nothing.
+std::string answerText()
+{
+    if (!stream || stream->httpStatus() <= 0)
+        return {};
+    std::string text = ' ' + std::to_string(stream->httpStatus());
+    if (stream->retryAfterS() >= 0)
+        text += ' ' + std::to_string(stream->retryAfterS());
+    return text;
+}
+
 void open(const std::string &id, const std::string &url)
 {
     stream.reset();
@@ -100,7 +114,7 @@ void open(const std::string &id, const std::string &url)
     listener.buffering = [tag](int percent) { say(tag + "buffering " + std::to_string(percent)); };
     listener.title = [tag](const std::string &bytes) { say(tag + "title " + base64(bytes)); };
     listener.playlist = [tag](const std::string &bytes) { say(tag + "playlist " + base64(bytes)); };
-    listener.ended = [tag](RadioPipeline::End end) { say(tag + "ended " + endName(end)); };
+    listener.ended = [tag](RadioPipeline::End end) { say(tag + "ended " + endName(end) + answerText()); };
     stream = std::make_unique<RadioPipeline>(url, output, gain, std::move(listener));
     stream->start();
 }

@@ -44,6 +44,10 @@ public:
 
     void start();
     void setGain(double gain);
+    // What the stream's HTTP server answered, once it has: its status (0
+    // before an answer) and the seconds of its Retry-After (-1 without one).
+    int httpStatus() const { return m_httpStatus; }
+    long long retryAfterS() const { return m_retryAfterS; }
 
     // Loads the plugins every stream needs, so that the first open is quick.
     static bool loadBasePlugins(const std::string &output);
@@ -55,6 +59,7 @@ public:
 
 private:
     static gboolean onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
+    void readAnswer(const GstStructure *headers);
     static GstPadProbeReturn onSourceData(GstPad *pad, GstPadProbeInfo *info, gpointer self);
     static GstPadProbeReturn onSound(GstPad *pad, GstPadProbeInfo *info, gpointer self);
     static void onHaveType(GstElement *typefind, guint probability, GstCaps *caps, gpointer self);
@@ -102,5 +107,7 @@ private:
     guint64 m_inflowAtUnderrun = 0;
     std::atomic<guint64> m_inflowNs{0}; // sound that entered the queue so far
     int m_percent = -1;
+    int m_httpStatus = 0;
+    long long m_retryAfterS = -1;
     std::atomic<bool> m_sourceEnded{false};
 };
