@@ -2,13 +2,16 @@
 // test's own: each wait is a part of its step between a quarter and the
 // whole, the steps grow to the 30 s ceiling, a reset starts them again, and a
 // server's "later" holds the next attempt back, bounded. The system's own
-// source spreads the waits over that whole range.
+// source spreads the waits over that whole range, and a whole audience that
+// lost the station together comes back spread out.
 #include "platform/media/ReconnectBackoff.h"
 
 #include <QList>
 #include <QTest>
 
 #include <algorithm>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,7 @@ private slots:
     void serverLaterHoldsTheNextAttempt_data();
     void serverLaterHoldsTheNextAttempt();
     void systemSourceSpreadsTheWaits();
+    void audienceDroppedTogetherSpreadsOut();
 };
 
 void TstReconnectBackoff::waitsFollowTheirSteps_data()
@@ -127,6 +131,29 @@ void TstReconnectBackoff::systemSourceSpreadsTheWaits()
     // No tenth of the range holds much more than a tenth of them.
     for (const int n : tenths)
         QVERIFY2(n < Listeners / 10 * 1.2, qPrintable(QString::number(n)));
+}
+
+void TstReconnectBackoff::audienceDroppedTogetherSpreadsOut()
+{
+    // Ten thousand listeners lose the station in the same instant; it is
+    // back 20 s later. No 100 ms holds the attempts of more than 5 % of them
+    // (bench/reconnect_sim.cpp draws the whole picture).
+    constexpr int Listeners = 10000;
+    constexpr int BackMs = 20000;
+    std::mt19937_64 random(37);
+    std::uniform_real_distribution<double> part(0.0, 1.0);
+    std::vector<int> windows(2000, 0); // 100 ms each, 200 s
+    for (int i = 0; i < Listeners; ++i) {
+        ReconnectBackoff backoff([&] { return part(random); });
+        long at = 0;
+        do {
+            at += backoff.failed();
+            ++windows[std::size_t(at / 100)];
+        } while (at < BackMs);
+    }
+    const auto most = std::max_element(windows.begin(), windows.end());
+    QVERIFY2(*most <= Listeners / 20, qPrintable(QStringLiteral("%1 attempts in the 100 ms from %2 ms")
+                                                     .arg(*most).arg((most - windows.begin()) * 100)));
 }
 
 QTEST_APPLESS_MAIN(TstReconnectBackoff)
