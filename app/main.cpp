@@ -1,4 +1,5 @@
 // lumoplayer: a tray-resident player for the Lumo radio station's live streams.
+#include "app/CommandLine.h"
 #include "platform/desktop/AddressOpener.h"
 #include "platform/desktop/Clock.h"
 #include "platform/download/CurlDownloader.h"
@@ -17,6 +18,15 @@
 
 int main(int argc, char *argv[])
 {
+    // --help and --version answer before anything starts, also while a copy
+    // runs (which is not told), and before the console is quietened.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLineAnswer commandLine = ReadCommandLine(arguments);
+    if (commandLine.action != CommandLineAction::Run)
+        return Answer(commandLine);
+
     QuietConsole("lumoplayer");
     SettleScaleFactor();
 

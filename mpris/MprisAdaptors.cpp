@@ -26,6 +26,8 @@ void MprisPlayerAdaptor::Play() { m_service.Play(); }
 void MprisPlayerAdaptor::Pause() { m_service.Stop(); }
 void MprisPlayerAdaptor::PlayPause() { m_service.PlayPause(); }
 void MprisPlayerAdaptor::Stop() { m_service.Stop(); }
+void MprisPlayerAdaptor::Next() { m_service.Next(); }
+void MprisPlayerAdaptor::Previous() { m_service.Previous(); }
 
 MprisPropertiesAdaptor::MprisPropertiesAdaptor(MprisService &service, QObject *object)
     : QDBusAbstractAdaptor(object), m_service(service)

@@ -53,8 +53,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(qlonglong Position READ Position)
     Q_PROPERTY(double MinimumRate READ Rate)
     Q_PROPERTY(double MaximumRate READ Rate)
-    Q_PROPERTY(bool CanGoNext READ No)
-    Q_PROPERTY(bool CanGoPrevious READ No)
+    Q_PROPERTY(bool CanGoNext READ Yes)
+    Q_PROPERTY(bool CanGoPrevious READ Yes)
     Q_PROPERTY(bool CanPlay READ Yes)
     Q_PROPERTY(bool CanPause READ Yes)
     Q_PROPERTY(bool CanSeek READ No)
@@ -76,8 +76,8 @@ public slots:
     void Pause(); // a live stream cannot wait: pausing stops it
     void PlayPause();
     void Stop();
-    void Next() {}
-    void Previous() {}
+    void Next();     // the other channel
+    void Previous(); // the other channel too: there are two
     void Seek(qlonglong) {}
     void SetPosition(const QDBusObjectPath &, qlonglong) {}
     void OpenUri(const QString &) {}

@@ -20,6 +20,11 @@ std::optional<double> VolumeLevelFor(double asked)
     return std::clamp(asked, 0.0, 1.0);
 }
 
+Channel OtherChannel(Channel channel)
+{
+    return channel == Channel::Fm ? Channel::Net : Channel::Fm;
+}
+
 QString ChannelNameFor(Channel channel)
 {
     return channel == Channel::Fm ? QStringLiteral("调频广播") : QStringLiteral("网络电台");

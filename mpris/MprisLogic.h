@@ -25,6 +25,9 @@ QString PlaybackStatusFor(qint16 nplay);
 // number at all.
 std::optional<double> VolumeLevelFor(double asked);
 
+// The station's other channel.
+Channel OtherChannel(Channel channel);
+
 // The channel's name: 调频广播 or 网络电台.
 QString ChannelNameFor(Channel channel);
 

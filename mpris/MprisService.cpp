@@ -16,8 +16,23 @@ const char *const MprisBusName = "org.mpris.MediaPlayer2.lumoplayer";
 const char *const MprisObjectPath = "/org/mpris/MediaPlayer2";
 
 namespace {
+const QString RootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-}
+
+// The requests without arguments, by interface and member: what a signal of
+// that name asks for.
+struct SignalledRequest {
+    const QString &interface;
+    const char *member;
+    void (MprisService::*request)();
+};
+const SignalledRequest SignalledRequests[] = {
+    {RootInterface, "Raise", &MprisService::Raise},       {RootInterface, "Quit", &MprisService::Quit},
+    {PlayerInterface, "Play", &MprisService::Play},       {PlayerInterface, "Pause", &MprisService::Stop},
+    {PlayerInterface, "PlayPause", &MprisService::PlayPause}, {PlayerInterface, "Stop", &MprisService::Stop},
+    {PlayerInterface, "Next", &MprisService::Next},       {PlayerInterface, "Previous", &MprisService::Previous},
+};
+} // namespace
 
 MprisService::MprisService(MprisParts parts, QObject *parent) : QObject(parent), m_parts(parts)
 {
@@ -49,6 +64,11 @@ bool MprisService::registerOn(QDBusConnection bus)
         bus.unregisterObject(QString::fromLatin1(MprisObjectPath));
         return false;
     }
+    // One match per member, not the whole interface: other players
+    // broadcast the Player interface's Seeked, which is none of ours.
+    for (const SignalledRequest &signalled : SignalledRequests)
+        bus.connect(QString(), QString::fromLatin1(MprisObjectPath), signalled.interface,
+                    QLatin1String(signalled.member), this, SLOT(takeSignalledRequest(QDBusMessage)));
     m_bus = bus;
     m_reported = {{QStringLiteral("PlaybackStatus"), playbackStatus()},
                   {QStringLiteral("Metadata"), metadata()},
@@ -87,12 +107,37 @@ void MprisService::PlayPause()
         Play();
 }
 
+void MprisService::Next()
+{
+    m_parts.playback.chooseChannel(OtherChannel(m_channel));
+}
+
+void MprisService::Previous()
+{
+    Next();
+}
+
+void MprisService::takeSignalledRequest(const QDBusMessage &message)
+{
+    if (!message.arguments().isEmpty())
+        return; // none of these requests takes any
+    for (const SignalledRequest &signalled : SignalledRequests) {
+        if (message.interface() == signalled.interface && message.member() == QLatin1String(signalled.member)) {
+            (this->*signalled.request)();
+            return;
+        }
+    }
+}
+
 void MprisService::setVolume(double level)
 {
     // Clamped before anything is worked out from it: a huge or infinite
     // value is the loudest, not an overflow into silence.
-    if (const auto knob = VolumeLevelFor(level))
+    if (const auto knob = VolumeLevelFor(level)) {
+        m_levelAsked = *knob;
         m_parts.volume.setLevel(*knob);
+        m_levelAsked.reset();
+    }
 }
 
 void MprisService::refuse(const QDBusMessage &call, QDBusError::ErrorType error, const QString &text)
@@ -115,7 +160,10 @@ QVariantMap MprisService::metadata() const
 
 double MprisService::volume() const
 {
-    return m_parts.player.volume() / 100.0;
+    const int volume = m_parts.player.volume();
+    if (m_setFromOutside && m_setFromOutside->volume == volume)
+        return m_setFromOutside->level;
+    return volume / 100.0;
 }
 
 qlonglong MprisService::position() const
@@ -151,7 +199,13 @@ void MprisService::streamGiven(Channel channel)
 
 void MprisService::volumeChanged(int volume)
 {
-    report(QStringLiteral("Volume"), volume / 100.0);
+    // A move asked for from here reads back as asked; any other move (a
+    // drag, the wheel, a key) as the volume it gave.
+    if (m_levelAsked)
+        m_setFromOutside = SetFromOutside{*m_levelAsked, volume};
+    else
+        m_setFromOutside.reset();
+    report(QStringLiteral("Volume"), this->volume());
 }
 
 void MprisService::report(const QString &property, const QVariant &value)

@@ -7,6 +7,10 @@
 // state and title, the controller's request and the channel whose stream the
 // player was given, the knob's volume. Every call answers at once: a play
 // request that waits for the settings waits in the controller, not on the bus.
+//
+// The requests are also taken as signals addressed to the player: that is
+// what `dbus-send` sends unless told --print-reply or --type=method_call, the
+// way keybinding scripts use it, and those scripts expect the player to obey.
 #include "core/PlayerState.h"
 #include "platform/media/MediaPlayer.h"
 
@@ -50,6 +54,10 @@ public:
     void Stop();
     // By the status last reported: Playing means stop, anything else play.
     void PlayPause();
+    // The station has two channels: the next and the previous are both the
+    // other one, chosen as the channel menu chooses it (it then plays).
+    void Next();
+    void Previous();
     void setVolume(double level);
 
     // Answers a call of the bus with an error instead of its reply.
@@ -60,6 +68,10 @@ public:
     QVariantMap metadata() const;
     double volume() const;
     qlonglong position() const; // microseconds since the stream started
+
+private slots:
+    // A request that came as a signal (see above); its member names it.
+    void takeSignalledRequest(const QDBusMessage &message);
 
 private:
     void requestChanged(qint16 nplay);
@@ -78,6 +90,15 @@ private:
     Channel m_channel = Channel::Net;
     // What the bus was last told.
     QVariantMap m_reported;
+    // A volume set from outside, as it was asked (0.8) and as the knob's
+    // nearest place gave it (81): the desktop reads back what it set, not
+    // the knob's rounding, as long as the volume stays there.
+    struct SetFromOutside {
+        double level;
+        int volume;
+    };
+    std::optional<SetFromOutside> m_setFromOutside;
+    std::optional<double> m_levelAsked; // while the knob takes a level set from outside
 };
 
 // A second copy's one call: asks the copy already running on the session bus

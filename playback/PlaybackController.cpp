@@ -135,6 +135,13 @@ void PlaybackController::give(Channel channel, const QString &address)
     m_streamGiven = !stream.isEmpty();
     m_player.setUrl(stream);
     m_player.play();
+    // With no address (the station's server away, no copy of its settings)
+    // the player has nothing to report: the request waits for a settings
+    // load that brings one, and says so in the words of a wait between
+    // attempts rather than leaving 无连接 under a lit play mark.
+    m_waitsForAddress = !m_streamGiven;
+    if (m_waitsForAddress)
+        m_view.setLabel6(QStringLiteral("等待"));
     emit StreamGiven(channel);
 }
 
@@ -158,6 +165,9 @@ void PlaybackController::stop()
     m_view.setPlayMark(false);
     setRequest(0);
     m_player.stop();
+    // A player that was given no address reports no stop either.
+    if (std::exchange(m_waitsForAddress, false))
+        m_view.setLabel6(QStringLiteral("停止"));
 }
 
 void PlaybackController::toggle()

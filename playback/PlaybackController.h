@@ -147,6 +147,8 @@ private:
     // was given an address for it.
     Channel m_requested = Channel::Net;
     bool m_streamGiven = false;
+    // The standing request had no address to give: the status line says it waits.
+    bool m_waitsForAddress = false;
     bool m_shutDown = false;
     // The player's last reported state was Playing.
     bool m_playing = false;

@@ -64,6 +64,13 @@ VolumeKnob::VolumeKnob(MediaPlayer &A1, QWidget &voldot, QObject *parent)
     : QObject(parent), m_player(A1), m_voldot(voldot)
 {
     m_voldot.installEventFilter(this);
+    if (QWidget *window = m_voldot.parentWidget())
+        window->installEventFilter(this);
+}
+
+QRect VolumeKnob::trackArea() const
+{
+    return QRect(KnobTrackStart, m_voldot.y(), KnobTrackEnd - KnobTrackStart + m_voldot.width(), m_voldot.height());
 }
 
 void VolumeKnob::voldot_MouseMove(int button, int, float, float)
@@ -120,17 +127,20 @@ void VolumeKnob::moveTo(int left)
 
 bool VolumeKnob::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != &m_voldot)
-        return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseMove) {
+    if (event->type() == QEvent::Wheel) {
+        // Over the knob, or over the window where the track is.
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        if (watched == &m_voldot
+            || (watched == m_voldot.parentWidget() && trackArea().contains(wheel->position().toPoint()))) {
+            const QPoint delta = wheel->angleDelta();
+            turn(delta.y() != 0 ? delta.y() : -delta.x()); // up or right is louder
+            return true;
+        }
+    } else if (watched == &m_voldot && event->type() == QEvent::MouseMove) {
         // The pointer as it was when it moved, not when the event is handled:
         // on a busy desktop several moves may queue up.
         const auto *move = static_cast<QMouseEvent *>(event);
         dragTo(ButtonMask(move->buttons()), move->globalPosition().toPoint());
-    } else if (event->type() == QEvent::Wheel) {
-        const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
-        turn(delta.y() != 0 ? delta.y() : -delta.x()); // up or right is louder
-        return true;
     }
     return QObject::eventFilter(watched, event);
 }

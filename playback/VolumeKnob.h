@@ -7,6 +7,7 @@
 // could have set.
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <optional>
 
 #include "platform/media/MediaPlayer.h"
@@ -35,7 +36,9 @@ int KnobLeftForLevel(double level);
 // Applies the knob's moves to the knob widget and the player. Installed as an
 // event filter on voldot: a mouse move becomes voldot_MouseMove, a wheel turn
 // one step along the track per notch. The track is placed on the window that
-// voldot sits on.
+// voldot sits on, and the wheel anywhere over it turns the knob too: the knob
+// moves a pixel a notch, so a wheel taken by the 8-pixel knob alone would lose
+// it from under the pointer after a few notches.
 class VolumeKnob : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +66,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The track on voldot's window: every place the knob can take, on its row.
+    QRect trackArea() const;
     void dragTo(int button, QPoint cursorPos);
     void moveTo(int left);
 

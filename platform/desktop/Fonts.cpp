@@ -1,5 +1,25 @@
 #include "platform/desktop/Fonts.h"
 
+#include <QStringList>
+
+namespace {
+// Debian's Simplified Chinese faces, the package's own first: whichever of
+// them the system has draws the text (the package asks for any one of them).
+const QStringList SongFaces{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
+                            QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei"),
+                            QStringLiteral("WenQuanYi Micro Hei")};
+const QStringList SansFaces{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                            QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("AR PL UMing CN")};
+
+QFont FontOf(const QStringList &faces, double pointSize)
+{
+    QFont f(faces.first());
+    f.setFamilies(faces);
+    f.setPointSizeF(pointSize);
+    return f;
+}
+} // namespace
+
 QString MapFaceName(const QString &face)
 {
     if (face == QStringLiteral("宋体") || face.compare(QStringLiteral("SimSun"), Qt::CaseInsensitive) == 0
@@ -10,14 +30,10 @@ QString MapFaceName(const QString &face)
 
 QFont SongFont(double pointSize)
 {
-    QFont f(QStringLiteral("Noto Serif CJK SC"));
-    f.setPointSizeF(pointSize);
-    return f;
+    return FontOf(SongFaces, pointSize);
 }
 
 QFont SansFont(double pointSize)
 {
-    QFont f(QStringLiteral("Noto Sans CJK SC"));
-    f.setPointSizeF(pointSize);
-    return f;
+    return FontOf(SansFaces, pointSize);
 }

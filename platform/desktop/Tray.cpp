@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace {
@@ -49,14 +50,22 @@ void Tray::makeXEmbedIcon()
         if (const int n = mouseMessageFor(reason))
             emit mouseMessage(n);
     });
-    // The icon reports no wheel of its own. On X11 it is a small window of
-    // the toolkit's, docked in the notification area, and the wheel's events
-    // reach it like any widget's: they are picked out here.
+    // The icon reports no wheel of its own, nor a middle double click. On X11
+    // it is a small window of the toolkit's, docked in the notification area,
+    // and those events reach it like any widget's: they are picked out here.
     QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool Tray::eventFilter(QObject *watched, QEvent *event)
 {
+    // A second middle press within the double-click time reaches the icon as
+    // a double click, which the toolkit reports for the left button only:
+    // it is a press like any other (play, then stop), not a lost click.
+    if (event->type() == QEvent::MouseButtonDblClick && xembed_ && watched->inherits("QSystemTrayIconSys")
+        && static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton) {
+        emit mouseMessage(MiddleButtonDown);
+        return true;
+    }
     if (event->type() == QEvent::Wheel && xembed_ && watched->inherits("QSystemTrayIconSys") && xembed_->isVisible()) {
         const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
         emit wheel(delta.y() != 0 ? delta.y() : -delta.x());

@@ -120,7 +120,8 @@ public:
         helper_.setChildProcessModifier([out] { ::dup2(out, STDOUT_FILENO); });
         helper_.setStandardInputFile(QProcess::nullDevice());
         helper_.setStandardOutputFile(QProcess::nullDevice());
-        // Its standard error tells the answer's validators, a few lines.
+        // Its standard error tells the answer's validators, a few lines at
+        // its end (what the libraries there may say comes before them).
         helper_.setReadChannel(QProcess::StandardError);
         connect(&helper_, &QProcess::finished, this, &CurlTransfer::helperEnded);
         connect(&helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -163,7 +164,7 @@ private:
             return end(true);
         if (status != QProcess::NormalExit || exitCode != 0)
             return end(false);
-        validators_ = readValidators(helper_.readAllStandardError().left(4096));
+        validators_ = readValidators(helper_.readAllStandardError().right(4096));
         if (!options_.accept)
             return end(keep());
 

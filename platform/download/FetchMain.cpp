@@ -1,7 +1,8 @@
 // lumoplayer-fetch: one settings download with libcurl, in a process of its
 // own. libcurl brings some thirty libraries (TLS, Kerberos, LDAP, SSH, IDN...);
 // in this process they are loaded for the second a download takes, instead of
-// for the whole session of a program that lives in the tray.
+// for the whole session of a program that lives in the tray. The desktop's
+// proxy settings are asked here too (DesktopProxy), for the same reason.
 //
 //   lumoplayer-fetch --connect-timeout MS --timeout MS --max-bytes N [--ca-file PEM] [--player-pid PID]
 //                    [--if-none-match ETAG] [--if-modified-since DATE] -- URL
@@ -16,6 +17,7 @@
 // "etag VALUE" and "last-modified VALUE", when the server sent them; nothing
 // else: a failed download is the caller's to report.
 #include "Version.h"
+#include "platform/download/DesktopProxy.h"
 
 #include <curl/curl.h>
 
@@ -237,6 +239,10 @@ Exit fetch(const Request &r)
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &out);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &readHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &answer);
+    // The proxy of the desktop's settings, unless the proxy variables say otherwise.
+    const std::optional<std::string> proxy = DesktopProxyFor(r.url);
+    if (proxy)
+        curl_easy_setopt(c, CURLOPT_PROXY, proxy->c_str());
 
     if (curl_easy_perform(c) != CURLE_OK || out.failed)
         return Failed;

@@ -1,6 +1,7 @@
 // The main window on a real desktop (Xvfb with a tray host): start-up state,
-// centring, a failed settings download, the tray's notifications, the hot spots
-// and shutdown. Settings come from a real web server on loopback.
+// centring, a failed settings download, an offline play with no address, the
+// tray's notifications (quick middle clicks on the docked icon among them),
+// the hot spots and shutdown. Settings come from a real web server on loopback.
 #include "controls/buttonex/ButtonEx.h"
 #include "app/Form1.h"
 #include "tests/support/Form1Rig.h"
@@ -12,6 +13,7 @@
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/SettingsText.h"
 #include "tests/support/StaticWebServer.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
 #include "playback/fmenu.h"
 #include "schedule/msgForm.h"
@@ -112,6 +114,9 @@ QString BuildSettingsHost()
 
 class TstForm1 : public QObject {
     Q_OBJECT
+public:
+    explicit TstForm1(const testsupport::XvfbDesktop &desktop) : m_desktop(desktop) {}
+
 private slots:
     void init()
     {
@@ -194,6 +199,56 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.player.url(), rig.settings.Station().NetStreamUrl, 20000);
         QCOMPARE(server.requestsFor("/settingLumo.txt"), 2);
         QCOMPARE(rig.settings.SettingsReady(), true);
+    }
+
+    // Offline on a first start: no settings, no copy of them, so no address.
+    // A play request stands (the mark lit, the desktop told Playing) and
+    // waits for a load that brings one; the status line says it waits.
+    void offlinePlayWaitsForAnAddress()
+    {
+        g_settingsHost = QStringLiteral("127.0.0.1:%1").arg(testsupport::freeLoopbackPort()); // refused
+        Rig rig;
+        QVERIFY(rig.load());
+        QCOMPARE(rig.settings.SettingsReady(), false);
+        QCOMPARE(rig.settings.Station().NetStreamUrl, QString());
+        QCOMPARE(rig.form.Label6->text(), QStringLiteral("无连接"));
+
+        rig.form.img_play_MouseDown(0, 0, 0, 0);
+        QCOMPARE(rig.playback.nplay, qint16(1));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.form.Label6->text(), QStringLiteral("等待"), 20000);
+        QCOMPARE(rig.player.url(), QString());
+
+        rig.form.img_stop_MouseDown(0, 0, 0, 0);
+        QCOMPARE(rig.playback.nplay, qint16(0));
+        QCOMPARE(rig.form.Label6->text(), QStringLiteral("停止"));
+    }
+
+    // Two middle clicks on the docked icon, as quick as a user gives them:
+    // the second press comes within the double-click time, where the toolkit
+    // reports a double click (which it maps for the left button only). It is
+    // a press all the same: play, then stop.
+    void quickMiddleClicksOnTheXEmbedIcon_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("0.05 s apart") << 50;
+        QTest::newRow("0.15 s apart") << 150;
+        QTest::newRow("0.4 s apart") << 400;
+    }
+    void quickMiddleClicksOnTheXEmbedIcon()
+    {
+        QFETCH(int, delayMs);
+        g_settingsHost = QStringLiteral("127.0.0.1:9");
+        Rig rig;
+        QVERIFY(rig.load());
+        const std::optional<QPoint> icon = m_desktop.waitForTrayIcon(15000);
+        QVERIFY(icon);
+        QList<qint16> requests;
+        connect(&rig.playback, &PlaybackController::RequestChange, this, [&](qint16 nplay) { requests << nplay; });
+        QVERIFY(m_desktop.xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click",
+                                   "--repeat", "2", "--delay", QString::number(delayMs), "2"}).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 2, 10000);
+        QCOMPARE(requests, (QList<qint16>{1, 0}));
+        QVERIFY(!rig.form.isVisible()); // a middle click leaves the window alone
     }
 
     void updateQuestionComesBeforeTheTrayIcon()
@@ -387,6 +442,7 @@ private slots:
     }
 
 private:
+    const testsupport::XvfbDesktop &m_desktop; // the tray host's, where the icon docks
     std::unique_ptr<IcecastStation> m_station; // started by the first test that plays
 };
 
@@ -406,7 +462,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QStandardPaths::setTestModeEnabled(true);
     std::setlocale(LC_NUMERIC, "C");
-    TstForm1 test;
+    TstForm1 test(desktop);
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -1,5 +1,6 @@
 // The main window's controls as a mouse, a keyboard and a screen reader reach
-// them: the volume knob dragged, wheeled and stepped with the arrow keys, play,
+// them: the volume knob dragged, wheeled (over the knob and its whole track)
+// and stepped with the arrow keys, play,
 // stop and hide from the keyboard, the channel menu from the keyboard, Escape
 // on the About window, the controls' accessible names, and the title strip
 // that always stays on a screen.
@@ -57,6 +58,17 @@ void wheel(QWidget *widget, int angle)
     QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
+}
+// A wheel turn with the pointer at `at` on Form1, delivered as the window
+// system delivers it: to the widget under the pointer, then on to its parents.
+void wheelAt(Rig &rig, QPoint at, int angle)
+{
+    QWidget *under = rig.form.childAt(at);
+    QWidget *target = under ? under : &rig.form;
+    const QPointF local = target->mapFrom(&rig.form, QPointF(at));
+    QWheelEvent event(local, rig.form.mapToGlobal(QPointF(at)), QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
 }
 } // namespace
 
@@ -149,6 +161,37 @@ private slots:
         QCOMPARE(rig.form.voldot->pos(), QPoint(left, 55));
         QCOMPARE(rig.player.volume(), volume);
         QCOMPARE(rig.form.voldot->toolTip(), QStringLiteral("音量:%1").arg(volume));
+    }
+
+    // The pointer stays where it is while the knob moves a pixel a notch: the
+    // whole track takes the wheel, so every notch counts.
+    void wheelOverTheTrack_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("notches"); // up positive
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("volume");
+        // From 50's place, 294 (see above).
+        QTest::newRow("8 up, the pointer on the knob's first place") << QPoint(294, 61) << 8 << 302 << 73;
+        QTest::newRow("8 down, the pointer on the knob's first place") << QPoint(294, 61) << -8 << 286 << 28;
+        QTest::newRow("40 up: to the end") << QPoint(294, 61) << 40 << 312 << 100;
+        QTest::newRow("over the track's left end") << QPoint(276, 55) << 1 << 295 << 53;
+        QTest::newRow("over the track's right end") << QPoint(319, 66) << 2 << 296 << 56;
+        QTest::newRow("past the right end: nothing") << QPoint(321, 61) << 3 << 290 << 50;
+        QTest::newRow("above the row: nothing") << QPoint(300, 53) << 3 << 290 << 50;
+        QTest::newRow("below the row: nothing") << QPoint(300, 68) << 3 << 290 << 50;
+    }
+    void wheelOverTheTrack()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(int, notches);
+        QFETCH(int, left);
+        QFETCH(int, volume);
+        Rig rig;
+        for (int i = 0; i < std::abs(notches); ++i)
+            wheelAt(rig, at, notches > 0 ? 120 : -120);
+        QCOMPARE(rig.form.voldot->pos(), QPoint(left, 55));
+        QCOMPARE(rig.player.volume(), volume);
     }
 
     void keyboardPlaysStopsAndHides_data()

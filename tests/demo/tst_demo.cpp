@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,15 +71,17 @@ private slots:
 void TstDemo::endsEverythingItStarted_data()
 {
     QTest::addColumn<Ending>("ending");
-    QTest::newRow("Ctrl-C") << Ending::CtrlC;
-    QTest::newRow("timeout") << Ending::Timeout;
-    QTest::newRow("service manager") << Ending::ServiceManager;
-    QTest::newRow("closed terminal") << Ending::ClosedTerminal;
+    QTest::addColumn<bool>("chosenDisplay"); // LUMO_DEMO_DISPLAY names the virtual display
+    QTest::newRow("Ctrl-C") << Ending::CtrlC << false;
+    QTest::newRow("timeout") << Ending::Timeout << false;
+    QTest::newRow("service manager") << Ending::ServiceManager << false;
+    QTest::newRow("closed terminal, on a display chosen") << Ending::ClosedTerminal << true;
 }
 
 void TstDemo::endsEverythingItStarted()
 {
     QFETCH(Ending, ending);
+    QFETCH(bool, chosenDisplay);
     const quint16 port = testsupport::freeLoopbackPort();
     QVERIFY2(port != 0, "no free loopback port for the demo's station");
     QTemporaryDir home;
@@ -92,6 +95,14 @@ void TstDemo::endsEverythingItStarted()
     env.insert("LUMO_DEMO_PORT", QString::number(port));
     env.insert("LUMO_DEMO_PLAYER", QStringLiteral(LUMO_BINARY_DIR "/bin/lumoplayer_e2e"));
     env.insert("LUMO_TEST_SETTINGS_HOST", QStringLiteral("127.0.0.1:%1").arg(port));
+    int display = 0;
+    if (chosenDisplay) {
+        display = 400 + int(::getpid() % 400);
+        while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))
+               || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
+            ++display;
+        env.insert("LUMO_DEMO_DISPLAY", QStringLiteral(":%1").arg(display));
+    }
 
     // In a session of its own, as a terminal or a service manager starts it:
     // the script leads its process group.
@@ -132,6 +143,13 @@ void TstDemo::endsEverythingItStarted()
     const QStringList absent = missing();
     QVERIFY2(absent.isEmpty(), qPrintable("the demo did not come up, missing " + absent.join(QStringLiteral(", "))
                                           + "; it said: " + QString::fromLocal8Bit(said)));
+    if (chosenDisplay) {
+        // The virtual display where it was asked for, and the player on it.
+        const QString lines = commandLines(startedBy(port));
+        QVERIFY2(lines.contains(QStringLiteral("Xvfb :%1 ").arg(display)), qPrintable(lines));
+        QVERIFY2(QString::fromLocal8Bit(said).contains(QStringLiteral("virtual display :%1").arg(display)),
+                 said.constData());
+    }
 
     switch (ending) {
     case Ending::CtrlC:

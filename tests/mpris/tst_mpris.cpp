@@ -5,8 +5,10 @@
 // (connecting and waiting to reach the station again included), the status
 // and metadata signalled as the player changes (a title changed mid-play, a
 // settings load while FM plays), the volume in step with the knob and refused
-// when it is no number, Raise, Quit, and calls answered at once while the
-// settings are being fetched. No window: the service works with the playback
+// when it is no number, Raise, Quit, Next and Previous (the other channel),
+// requests from a dbus-send that did not wait (as a signal or a call asking
+// for no reply), and calls answered at once while the settings are being
+// fetched. No window: the service works with the playback
 // controller and the knob alone.
 #include "tests/support/IcecastStation.h"
 #include "mpris/MprisLogic.h"
@@ -26,6 +28,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTest>
 #include <clocale>
@@ -196,10 +199,7 @@ private slots:
         QFETCH(QString, call);
         QFETCH(QString, shown);
         QFETCH(QString, after);
-        if (!m_station) {
-            m_station = std::make_unique<IcecastStation>();
-            QVERIFY2(m_station->ok(), qPrintable(m_station->errorString()));
-        }
+        QVERIFY2(station().ok(), qPrintable(station().errorString()));
         Rig rig(m_station.get());
         QVERIFY(rig.registered);
         Client client;
@@ -276,8 +276,8 @@ private slots:
         QTest::newRow("CanPause") << Player << "CanPause" << QVariant(true);
         QTest::newRow("CanControl") << Player << "CanControl" << QVariant(true);
         QTest::newRow("CanSeek") << Player << "CanSeek" << QVariant(false);
-        QTest::newRow("CanGoNext") << Player << "CanGoNext" << QVariant(false);
-        QTest::newRow("CanGoPrevious") << Player << "CanGoPrevious" << QVariant(false);
+        QTest::newRow("CanGoNext") << Player << "CanGoNext" << QVariant(true);
+        QTest::newRow("CanGoPrevious") << Player << "CanGoPrevious" << QVariant(true);
         QTest::newRow("Rate") << Player << "Rate" << QVariant(1.0);
     }
     void propertiesAsTheBusReadsThem()
@@ -341,25 +341,29 @@ private slots:
         QTest::addColumn<double>("level");
         QTest::addColumn<int>("left");
         QTest::addColumn<int>("volume");
-        QTest::newRow("full") << 1.0 << 312 << 100;
-        QTest::newRow("half") << 0.5 << 294 << 50;
-        QTest::newRow("0.41: the nearest a drag gives") << 0.41 << 291 << 42;
-        QTest::newRow("silent") << 0.0 << 276 << 0;
-        QTest::newRow("above full") << 1.5 << 312 << 100;
-        QTest::newRow("below silent") << -0.5 << 276 << 0;
+        QTest::addColumn<double>("readBack"); // what the bus reads and is told
+        QTest::newRow("full") << 1.0 << 312 << 100 << 1.0;
+        QTest::newRow("half") << 0.5 << 294 << 50 << 0.5;
+        // The knob's nearest place; the desktop reads back what it set.
+        QTest::newRow("0.41: the nearest a drag gives") << 0.41 << 291 << 42 << 0.41;
+        QTest::newRow("0.8: the nearest a drag gives") << 0.8 << 305 << 81 << 0.8;
+        QTest::newRow("silent") << 0.0 << 276 << 0 << 0.0;
+        QTest::newRow("above full") << 1.5 << 312 << 100 << 1.0;
+        QTest::newRow("below silent") << -0.5 << 276 << 0 << 0.0;
         // Once lost in the arithmetic: 1e15 gave 90, the rest silence.
-        QTest::newRow("1e15") << 1e15 << 312 << 100;
-        QTest::newRow("1e17") << 1e17 << 312 << 100;
-        QTest::newRow("1e308") << 1e308 << 312 << 100;
-        QTest::newRow("infinity") << qInf() << 312 << 100;
-        QTest::newRow("minus infinity") << -qInf() << 276 << 0;
-        QTest::newRow("not a number: unchanged") << qQNaN() << 290 << 50;
+        QTest::newRow("1e15") << 1e15 << 312 << 100 << 1.0;
+        QTest::newRow("1e17") << 1e17 << 312 << 100 << 1.0;
+        QTest::newRow("1e308") << 1e308 << 312 << 100 << 1.0;
+        QTest::newRow("infinity") << qInf() << 312 << 100 << 1.0;
+        QTest::newRow("minus infinity") << -qInf() << 276 << 0 << 0.0;
+        QTest::newRow("not a number: unchanged") << qQNaN() << 290 << 50 << 0.5;
     }
     void volumeInStepWithTheKnob()
     {
         QFETCH(double, level);
         QFETCH(int, left);
         QFETCH(int, volume);
+        QFETCH(double, readBack);
         Rig rig;
         QVERIFY(rig.registered);
         Client client;
@@ -370,7 +374,119 @@ private slots:
         QCOMPARE(rig.player.volume(), volume);
         if (!qIsNaN(level))
             QCOMPARE(rig.voldot->toolTip(), QStringLiteral("音量:%1").arg(volume));
-        QCOMPARE(client.get(Player, QStringLiteral("Volume")).toDouble(), volume / 100.0);
+        QCOMPARE(client.get(Player, QStringLiteral("Volume")).toDouble(), readBack);
+        if (volume != 50)
+            QTRY_COMPARE(client.lastSignalled("Volume").toDouble(), readBack);
+        // Once the knob moves on, the volume reads as the knob gives it.
+        rig.knob.step(volume == 100 ? -1 : 1);
+        QCOMPARE(client.get(Player, QStringLiteral("Volume")).toDouble(), rig.player.volume() / 100.0);
+    }
+
+    // A keybinding script's dbus-send: without --print-reply it sends a
+    // signal addressed to the player, with --type=method_call a call that
+    // asks for no reply; either way it has left the bus before the player
+    // gets to the request. Each request does what it says all the same.
+    void requestsFromASenderThatLeftAtOnce_data()
+    {
+        QTest::addColumn<QString>("type"); // dbus-send's --type
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<bool>("playingBefore");
+        for (const char *type : {"signal", "method_call"}) {
+            QTest::addRow("%s Play", type) << type << Player << "Play" << false;
+            QTest::addRow("%s Stop", type) << type << Player << "Stop" << true;
+            QTest::addRow("%s Pause", type) << type << Player << "Pause" << true;
+            QTest::addRow("%s PlayPause from stopped", type) << type << Player << "PlayPause" << false;
+            QTest::addRow("%s PlayPause from playing", type) << type << Player << "PlayPause" << true;
+            QTest::addRow("%s Next", type) << type << Player << "Next" << true;
+            QTest::addRow("%s Previous", type) << type << Player << "Previous" << false;
+            QTest::addRow("%s Raise", type) << type << Root << "Raise" << false;
+            QTest::addRow("%s Quit", type) << type << Root << "Quit" << false;
+        }
+    }
+    void requestsFromASenderThatLeftAtOnce()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, interface);
+        QFETCH(QString, member);
+        QFETCH(bool, playingBefore);
+        QVERIFY2(station().ok(), qPrintable(station().errorString()));
+        Rig rig(m_station.get());
+        QVERIFY(rig.registered);
+        Client client; // sees what the desktop is told
+        if (playingBefore)
+            rig.playback.controller.play();
+        const QString before = rig.mpris.playbackStatus();
+
+        QProcess send; // on the test's private bus, as this process is
+        send.setProcessChannelMode(QProcess::ForwardedChannels);
+        send.start(QStringLiteral("dbus-send"),
+                   {QStringLiteral("--session"), QStringLiteral("--type=") + type,
+                    QStringLiteral("--dest=") + QLatin1String(MprisBusName), QLatin1String(MprisObjectPath),
+                    interface + QLatin1Char('.') + member});
+        // Blocking: the player handles nothing before the sender has gone.
+        QVERIFY(send.waitForFinished(10000));
+        QCOMPARE(send.exitCode(), 0);
+
+        if (member == QLatin1String("Raise")) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.shown, 10000);
+        } else if (member == QLatin1String("Quit")) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.exited, 10000);
+        } else if (member == QLatin1String("Next") || member == QLatin1String("Previous")) {
+            // The other channel, from the net radio: FM, playing.
+            QTRY_COMPARE_WITH_TIMEOUT(rig.playback.controller.CurrentStreamUrl(),
+                                      m_station->url(IcecastStation::FmMount), 10000);
+            QCOMPARE(rig.playback.controller.nplay, qint16(1));
+            QCOMPARE(rig.mpris.metadata().value("xesam:album").toString(), QStringLiteral("调频广播"));
+        } else {
+            const bool plays = member == QLatin1String("Play")
+                || (member == QLatin1String("PlayPause") && before == QLatin1String("Stopped"));
+            QTRY_COMPARE_WITH_TIMEOUT(rig.playback.controller.nplay, qint16(plays ? 1 : 0), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(client.lastSignalled("PlaybackStatus").toString(),
+                                      QLatin1String(plays ? "Playing" : "Stopped"), 10000);
+        }
+        rig.playback.controller.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(IcecastStation::NetMount), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(IcecastStation::FmMount), 0, 15000);
+    }
+
+    // Next and Previous are the other channel, switched as the channel menu
+    // switches it: the stream of the other mount plays, and the desktop is
+    // told which.
+    void nextAndPreviousSwitchTheChannel()
+    {
+        QVERIFY2(station().ok(), qPrintable(station().errorString()));
+        Rig rig(m_station.get());
+        QVERIFY(rig.registered);
+        Client client;
+        const auto net = [&] { return m_station->listeners(IcecastStation::NetMount); };
+        const auto fm = [&] { return m_station->listeners(IcecastStation::FmMount); };
+        const auto album = [&] { return client.metadata().value("xesam:album").toString(); };
+
+        QCOMPARE(client.call(Player, QStringLiteral("Play")).type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(net(), 1, 15000);
+        QCOMPARE(album(), QStringLiteral("网络电台"));
+
+        QCOMPARE(client.call(Player, QStringLiteral("Next")).type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(fm(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(net(), 0, 15000);
+        QCOMPARE(album(), QStringLiteral("调频广播"));
+        QCOMPARE(rig.playback.window.channelTip, QStringLiteral("当前频道:调频广播")); // as the menu shows it
+        QCOMPARE(client.get(Player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+
+        QCOMPARE(client.call(Player, QStringLiteral("Previous")).type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(net(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(fm(), 0, 15000);
+        QCOMPARE(album(), QStringLiteral("网络电台"));
+        QCOMPARE(rig.playback.window.channelTip, QStringLiteral("当前频道:网络电台"));
+
+        // Stopped, Next chooses the other channel and plays it, as the menu does.
+        client.call(Player, QStringLiteral("Stop"));
+        QTRY_COMPARE_WITH_TIMEOUT(net(), 0, 15000);
+        client.call(Player, QStringLiteral("Next"));
+        QTRY_COMPARE_WITH_TIMEOUT(fm(), 1, 15000);
+        client.call(Player, QStringLiteral("Stop"));
+        QTRY_COMPARE_WITH_TIMEOUT(fm(), 0, 15000);
     }
 
     void knobMovesAreSignalled()
@@ -449,10 +565,7 @@ private slots:
     // names FM. The next request then plays the net radio, and says so.
     void channelNamedFromWhatPlays()
     {
-        if (!m_station) {
-            m_station = std::make_unique<IcecastStation>();
-            QVERIFY2(m_station->ok(), qPrintable(m_station->errorString()));
-        }
+        QVERIFY2(station().ok(), qPrintable(station().errorString()));
         QVERIFY(m_station->setTitle(IcecastStation::FmMount, QStringLiteral("调频早间新闻")));
         Rig rig(m_station.get());
         QVERIFY(rig.registered);
@@ -519,7 +632,14 @@ private slots:
     }
 
 private:
-    std::unique_ptr<IcecastStation> m_station; // started by the first test that needs it
+    // The station the tests that play share: started by the first of them.
+    IcecastStation &station()
+    {
+        if (!m_station)
+            m_station = std::make_unique<IcecastStation>();
+        return *m_station;
+    }
+    std::unique_ptr<IcecastStation> m_station;
 };
 
 int main(int argc, char *argv[])

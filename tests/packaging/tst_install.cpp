@@ -4,6 +4,8 @@
 // readers make; the programs and plugins are stripped and hardened; and the
 // installed program starts from there: it finds its pictures and its plugins
 // through the link on the PATH, answers on the session bus and ends cleanly.
+// The autostart entry lands where desktops read it for the prefix named at
+// install time, and the uninstall takes everything back.
 #include "tests/support/PlayerProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/SettingsText.h"
@@ -14,6 +16,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -60,6 +63,8 @@ class TestInstall : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir prefix;
+    QTemporaryDir work;
+    const QString manifest = work.filePath("install_manifest.txt");
 
 private slots:
     void initTestCase()
@@ -71,6 +76,10 @@ private slots:
                       {"--install", QStringLiteral(LUMO_BINARY_DIR), "--prefix", prefix.path(), "--strip"});
         QVERIFY(install.waitForFinished(120000));
         QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+        // The install's list of what it made, before another install in this
+        // build folder writes its own.
+        QFile::remove(manifest);
+        QVERIFY(QFile::copy(QStringLiteral(LUMO_BINARY_DIR "/install_manifest.txt"), manifest));
     }
 
     void layout_data()
@@ -150,6 +159,40 @@ private slots:
         QVERIFY2(check.exitCode == 0, check.output.constData());
         if (silent)
             QVERIFY2(check.output.isEmpty(), check.output.constData());
+    }
+
+    // The autostart entry, asked for at install time: it lands where desktops
+    // look for it ($XDG_CONFIG_DIRS/autostart) for the prefix named then,
+    // whatever the build was configured with, and passes the menu entry's
+    // check. An ordinary install leaves it out.
+    void autostartEntryGoesWhereDesktopsLook_data()
+    {
+        QTest::addColumn<QString>("installPrefix");
+        QTest::addColumn<QString>("entry"); // under DESTDIR
+        QTest::newRow("/usr: /etc/xdg") << "/usr" << "etc/xdg/autostart/org.lumo.Player.desktop";
+        QTest::newRow("/usr/: /etc/xdg") << "/usr/" << "etc/xdg/autostart/org.lumo.Player.desktop";
+        QTest::newRow("/usr/local: its own etc") << "/usr/local" << "usr/local/etc/xdg/autostart/org.lumo.Player.desktop";
+        QTest::newRow("/opt/lumo: /etc/opt") << "/opt/lumo" << "etc/opt/lumo/xdg/autostart/org.lumo.Player.desktop";
+    }
+    void autostartEntryGoesWhereDesktopsLook()
+    {
+        QFETCH(QString, installPrefix);
+        QFETCH(QString, entry);
+        QVERIFY(!QFileInfo::exists(prefix.filePath("etc"))); // not in an ordinary install
+        QTemporaryDir destdir;
+        QVERIFY(destdir.isValid());
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DESTDIR", destdir.path());
+        install.setProcessEnvironment(env);
+        install.start(QStringLiteral(LUMO_CMAKE_COMMAND), {"--install", QStringLiteral(LUMO_BINARY_DIR), "--prefix",
+                                                           installPrefix, "--component", "autostart"});
+        QVERIFY(install.waitForFinished(60000));
+        QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+        QVERIFY2(QFileInfo(destdir.filePath(entry)).isFile(), qPrintable(entry));
+        const Run check = run("desktop-file-validate", {destdir.filePath(entry)});
+        QVERIFY2(check.exitCode == 0 && check.output.isEmpty(), check.output.constData());
     }
 
     // The changelog's latest entry is for this version of the program (a new
@@ -238,6 +281,22 @@ private slots:
                                                          "org.mpris.MediaPlayer2", "Quit"));
         QVERIFY2(player.endsCleanly(20000), qPrintable(player.describe()));
         QCOMPARE(player.console(), QByteArray());
+    }
+
+    // Last: the uninstall takes back every file and link the install made,
+    // and the player's own folders; shared folders may stay, empty.
+    void uninstallTakesItAllBack()
+    {
+        const Run uninstall = run(QStringLiteral(LUMO_CMAKE_COMMAND),
+                                  {"-DLUMO_MANIFEST=" + manifest, "-P", QStringLiteral(LUMO_BINARY_DIR "/packaging/uninstall.cmake")});
+        QVERIFY2(uninstall.exitCode == 0, uninstall.output.constData());
+        QStringList left;
+        QDirIterator it(prefix.path(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << it.next();
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+        for (const char *own : {"lib/lumoplayer", "share/lumoplayer", "share/doc/lumoplayer"})
+            QVERIFY2(!QFileInfo::exists(prefix.filePath(QLatin1String(own))), own);
     }
 };
 

@@ -71,13 +71,13 @@ bool PlayerProcess::start(int timeoutMs)
     return process_->waitForStarted(timeoutMs);
 }
 
-int PlayerProcess::runAgain(int timeoutMs, QByteArray *console) const
+int PlayerProcess::runAgain(int timeoutMs, QByteArray *console, const QStringList &arguments) const
 {
     QProcess again;
     again.setProcessEnvironment(env_);
     again.setProcessChannelMode(console ? QProcess::MergedChannels : QProcess::ForwardedChannels);
     again.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    again.start(programPath(), {});
+    again.start(programPath(), arguments);
     if (!again.waitForFinished(timeoutMs)) {
         again.kill();
         again.waitForFinished(2000);

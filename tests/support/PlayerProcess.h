@@ -62,8 +62,8 @@ public:
 
     // A second copy started with the same environment and run to its end;
     // its exit code, or -1 when it did not end normally within the bound.
-    // What it printed goes to `console` when given.
-    int runAgain(int timeoutMs = 15000, QByteArray *console = nullptr) const;
+    // What it printed goes to `console` when given; `arguments` are its command line.
+    int runAgain(int timeoutMs = 15000, QByteArray *console = nullptr, const QStringList &arguments = {}) const;
 
     // Waits for the end: true when it ended by itself, normally, with status
     // 0, within the bound.

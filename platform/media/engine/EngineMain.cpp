@@ -181,11 +181,11 @@ int main(int argc, char **argv)
     // No registry: the plugins are loaded by name as they are needed, so
     // neither a scan of all the system's plugins nor its cache is ever read.
     g_setenv("GST_REGISTRY_DISABLE", "yes", TRUE);
-    // The HTTP library would load the desktop's proxy and settings modules
-    // (libproxy and its dozens of libraries); the player's streams honour the
-    // http_proxy variable, as they always have, and nothing else.
-    g_setenv("GIO_USE_PROXY_RESOLVER", "dummy", FALSE);
-    g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
+    // The streams go through the proxy the desktop's settings name: the HTTP
+    // source asks GIO's resolver, which reads GNOME's settings in a GNOME
+    // session and asks libproxy (KDE's settings, a PAC script) elsewhere; an
+    // http_proxy variable still comes first. Its modules live here, in the
+    // helper that runs only while a stream plays, never in the player.
     gst_init(nullptr, nullptr);
     loop = g_main_loop_new(nullptr, FALSE);
     RadioPipeline::loadBasePlugins(output);
