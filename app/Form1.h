@@ -18,12 +18,14 @@
 #include <optional>
 
 class AddressOpener;
+class Announcer;
 class ButtonEx;
 class Form2Loader;
 class HotSpot;
 class LazyPageView;
 class MediaPlayer;
 class MessageBoxes;
+class QKeyEvent;
 class QLabel;
 class QTimer;
 class RefreshClock;
@@ -119,6 +121,10 @@ public:
     QWidget *Line1;
     QTimer *Timerini;
 
+signals:
+    // F6: the keyboard asks for the notice pop-up, where one is up.
+    void NoticeKeyboardRequested();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -130,9 +136,17 @@ private:
     void Form_LoadAfterFetch();
     void buildControls();
     void wireControls();
+    // What a screen reader is told of each control, and the keyboard's way round them.
     void nameControls();
-    bool handleKey(int key);
+    void orderTabStops();
+    // The window's keys, wherever its focus is; false for a key it leaves alone.
+    bool handleKey(const QKeyEvent &event);
     void openChannelMenuBelowButton();
+    void openTrayMenuAtWindow();
+    void showContactBox();
+    // What changed on the window, said by a screen reader while it is up.
+    void sayStatus(const QString &text);
+    void sayTitle(const QString &text);
     // SettingsView
     void setStatus(const QString &text) override;
     void navigateGuide(const QString &GuidePageUrl) override;
@@ -165,4 +179,9 @@ private:
     std::optional<QPoint> dragOffset_;
     // Where the user left the window when it was last hidden: it reopens there.
     std::optional<QPoint> lastPlace_;
+    // The screen reader's voices: the status line (at most once a second,
+    // the latest one last) and each new title.
+    Announcer *statusVoice_ = nullptr;
+    Announcer *titleVoice_ = nullptr;
+    QString lastTitle_;
 };

@@ -33,38 +33,6 @@ const QString BusinessPhone = QStringLiteral("010-8888 6666");
 constexpr int TitleStripHeight = 25;
 } // namespace
 
-void Form1::nameControls()
-{
-    // What a screen reader announces for each control: its tooltip, or what it
-    // shows or does, in the window's own language.
-    const std::pair<QWidget *, QString> names[] = {
-        {this, QStringLiteral("Lumo网络电台")},
-        {Image2, QStringLiteral("标题栏")},
-        {Image3, QStringLiteral("隐藏")},
-        {img_play, QStringLiteral("播放")},
-        {img_stop, QStringLiteral("停止")},
-        {voldot, QStringLiteral("音量")},
-        {Image1, Image1->toolTip()},
-        {Image4, Image4->toolTip()},
-        {Label5, QStringLiteral("信息")},
-        {Label6, QStringLiteral("状态")},
-        {Label8, QStringLiteral("播放时间")},
-        {ButtonEx1, ButtonEx1->toolTip()},
-        {WebBrowser1, QStringLiteral("节目导视")},
-    };
-    for (const auto &[widget, name] : names)
-        widget->setAccessibleName(name);
-    // The keyboard's way round the window: the window itself (play, stop, hide,
-    // volume), then the channel button.
-    setFocusPolicy(Qt::StrongFocus);
-    ButtonEx1->installEventFilter(this);
-    // Where the focus is, for the keyboard's user: the window's own keys act
-    // on play and stop, so the mark is round the two marks; then the button.
-    auto *focusMark = new FocusMark(this);
-    focusMark->setPlace(this, img_play->geometry().united(img_stop->geometry()).adjusted(-3, -3, 3, 3));
-    focusMark->setPlace(ButtonEx1, ButtonEx1->geometry().adjusted(-2, -2, 2, 2));
-}
-
 void Form1::wireControls()
 {
     connect(Timerini, &QTimer::timeout, this, &Form1::Timerini_Timer);
@@ -156,6 +124,11 @@ void Form1::Image2_MouseDown(int button, int, float, float)
             dragOffset_ = QCursor::pos() - pos();
         return;
     }
+    showContactBox();
+}
+
+void Form1::showContactBox()
+{
     services_.boxes.ask(QStringLiteral("Lumo电台业务合作.电话：") + BusinessPhone, QStringLiteral("INFO"),
                         MsgButtons::OK, MsgIcon::Information, this);
 }
@@ -170,7 +143,9 @@ void Form1::describeHideMark()
     // What the mark does now, where the pointer and a screen reader can tell.
     const bool hides = hideLeavesAWayBack();
     Image3->setToolTip(hides ? QString() : QStringLiteral("退出"));
-    Image3->setAccessibleName(hides ? QStringLiteral("隐藏") : QStringLiteral("退出"));
+    const QString name = hides ? QStringLiteral("隐藏") : QStringLiteral("退出");
+    if (Image3->accessibleName() != name)
+        Image3->setAccessibleName(name);
 }
 
 void Form1::Image3_Click()
@@ -206,11 +181,29 @@ void Form1::bringForward()
     show();
     raise();
     activateWindow();
-    setFocus(Qt::ActiveWindowFocusReason);
+    // The keyboard where it was left in the window, the play mark at first.
+    QWidget *focused = focusWidget();
+    (focused && focused != this ? focused : img_play)->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-bool Form1::handleKey(int key)
+bool Form1::handleKey(const QKeyEvent &event)
 {
+    const int key = event.key();
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier && key == Qt::Key_Q) {
+        exitProgram(); // as the tray menu's 退出
+        return true;
+    }
+    if (key == Qt::Key_Menu || (modifiers == Qt::ShiftModifier && key == Qt::Key_F10)) {
+        openTrayMenuAtWindow();
+        return true;
+    }
+    if (modifiers == Qt::ControlModifier && key == Qt::Key_I) {
+        showContactBox(); // the title strip's right button
+        return true;
+    }
+    if (modifiers != Qt::NoModifier)
+        return false;
     switch (key) {
     case Qt::Key_Space:
     case Qt::Key_Return:
@@ -224,6 +217,15 @@ bool Form1::handleKey(int key)
         lastPlace_ = pos();
         hide();
         nshow = 0;
+        return true;
+    case Qt::Key_F1:
+        Image1_Click();
+        return true;
+    case Qt::Key_F5:
+        Image4_Click();
+        return true;
+    case Qt::Key_F6:
+        emit NoticeKeyboardRequested();
         return true;
     case Qt::Key_Left:
     case Qt::Key_Down:
@@ -240,8 +242,16 @@ bool Form1::handleKey(int key)
 
 void Form1::keyPressEvent(QKeyEvent *event)
 {
-    if (!handleKey(event->key()))
+    if (!handleKey(*event))
         QWidget::keyPressEvent(event);
+}
+
+void Form1::openTrayMenuAtWindow()
+{
+    // Below the control with the focus, as a context menu opened from the
+    // keyboard appears; the window's corner when none has it.
+    const QWidget *at = focusWidget() && focusWidget() != this ? focusWidget() : nullptr;
+    fmenu_->menu()->popup(at ? at->mapToGlobal(QPoint(0, at->height())) : mapToGlobal(QPoint(0, 0)));
 }
 
 void Form1::openChannelMenuBelowButton()
@@ -260,7 +270,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
-            return handleKey(key);
+            return handleKey(*static_cast<QKeyEvent *>(event));
     }
     return QWidget::eventFilter(watched, event);
 }

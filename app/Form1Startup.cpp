@@ -1,6 +1,7 @@
 // Form1's construction, start-up sequence and shutdown.
 #include "app/Form1.h"
 
+#include "platform/desktop/AccessibleControls.h"
 #include "platform/desktop/AppPaths.h"
 #include "controls/buttonex/ButtonEx.h"
 #include "platform/desktop/CursorFile.h"
@@ -67,20 +68,24 @@ void Form1::navigateGuide(const QString &GuidePageUrl)
 void Form1::setPlayMark(bool lit)
 {
     img_play->setPixmap(lit ? P_b1->pixmap() : Picture1->pixmap());
+    Accessible::SetLit(img_play, lit);
 }
 
 void Form1::setStopMark(bool lit)
 {
     img_stop->setPixmap(lit ? P_b2->pixmap() : Picture1->pixmap());
+    Accessible::SetLit(img_stop, lit);
 }
 
 void Form1::setLabel5(const QString &text)
 {
+    sayTitle(text);
     setStatus(text);
 }
 
 void Form1::setLabel6(const QString &text)
 {
+    sayStatus(text);
     Label6->setText(text);
     Label6->adjustSize();
 }
@@ -96,6 +101,7 @@ void Form1::setChannelLook(const QString &skinUpFile, const QString &skinOverFil
     ButtonEx1->setSkinUp(LoadPicture(skinUpFile));
     ButtonEx1->setSkinOver(LoadPicture(skinOverFile));
     ButtonEx1->setToolTip(tip);
+    Accessible::NameChanged(ButtonEx1); // it is named by its tooltip
 }
 
 QPoint Form1::CentredPlaceTwips(double screenWidthTwips, double screenHeightTwips)

@@ -25,4 +25,9 @@ Program::Program(ProgramServices services)
     QObject::connect(&popup, &NoticePopup::Clicked, &notices, &NoticeBoard::popupClicked);
     QObject::connect(&popup, &NoticePopup::Closed, &notices, &NoticeBoard::popupClosed);
     QObject::connect(&notices, &NoticeBoard::NetRadioRequested, form.Menus(), &fmenu::wldt_Click);
+    // The notice never takes the keyboard by itself; F6 in the window hands it over.
+    QObject::connect(&form, &Form1::NoticeKeyboardRequested, &popup, [this] {
+        if (msgForm *notice = popup.form())
+            notice->takeKeyboard();
+    });
 }

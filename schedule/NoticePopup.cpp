@@ -1,5 +1,7 @@
 #include "schedule/NoticePopup.h"
 
+#include "platform/desktop/AccessibleControls.h"
+
 #include <QLabel>
 
 NoticePopup::NoticePopup(MessageBoxes &boxes) : boxes_(boxes)
@@ -33,7 +35,12 @@ void NoticePopup::show(const QString &text)
         form->Form_Load();
     }
     form_->Label1->setText(text);
-    form_->show();
+    // What a screen reader says with the notification.
+    form_->setAccessibleDescription(text);
+    if (form_->isVisible())
+        Accessible::Appear(form_); // a new text in the window up: said as a new notice
+    else
+        form_->show(); // said as it appears
 }
 
 msgForm *NoticePopup::form() const

@@ -1,7 +1,9 @@
 #include "schedule/msgForm.h"
 
+#include "platform/desktop/AccessibleControls.h"
 #include "platform/desktop/AppPaths.h"
 #include "platform/desktop/CursorFile.h"
+#include "platform/desktop/FocusMark.h"
 #include "platform/desktop/Fonts.h"
 #include "platform/desktop/HotSpot.h"
 #include "platform/desktop/LayerSurface.h"
@@ -11,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -75,12 +78,58 @@ msgForm::msgForm(MessageBoxes &boxes, QWidget *parent)
     FadeTimer->setObjectName(QStringLiteral("FadeTimer"));
     connect(FadeTimer, &QTimer::timeout, this, &msgForm::FadeTimer_Timer);
 
+    nameControls();
+
     if (LayerSurface::available()) {
         layer_ = new LayerSurface(this, this);
         // Shown, as far as the program is concerned, but drawn only on the layer.
         setAttribute(Qt::WA_DontShowOnScreen);
         connect(layer_, &LayerSurface::closedByCompositor, this, &msgForm::Unload);
     }
+}
+
+void msgForm::nameControls()
+{
+    // A notification: a screen reader says it as it appears, its text as
+    // the description (NoticePopup keeps it with the text).
+    Accessible::MarkWindow(this, QAccessible::Notification);
+    Image2->setAccessibleName(QStringLiteral("标题栏"));
+    Image3->setAccessibleName(QStringLiteral("关闭"));
+    // Pressed from the event loop, as the clicks are: a press may end in a
+    // modal box or in the window's unload.
+    const auto later = [this](void (msgForm::*handler)()) {
+        return [this, handler] { QMetaObject::invokeMethod(this, handler, Qt::QueuedConnection); };
+    };
+    Label1->makeButton(later(&msgForm::Label1_Click), QAccessible::Link);
+    Image3->makeButton(later(&msgForm::Image3_Click));
+    Image2->makeButton([this] {
+        QMetaObject::invokeMethod(this, [this] { Image2_MouseDown(2, 0, 0, 0); }, Qt::QueuedConnection);
+    });
+    setTabOrder(Label1, Image3);
+    setTabOrder(Image3, Image2);
+    auto *focusMark = new FocusMark(this);
+    for (QWidget *stop : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Image3), static_cast<QWidget *>(Image2)})
+        focusMark->setPlace(stop, stop->geometry().adjusted(-2, -2, 2, 2).intersected(rect()));
+}
+
+void msgForm::takeKeyboard()
+{
+    if (unloading_)
+        return;
+    raise();
+    activateWindow();
+    Label1->setFocus(Qt::OtherFocusReason);
+}
+
+void msgForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is the keyboard's close mark.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        Unload();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void msgForm::Form_Load()

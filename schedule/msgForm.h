@@ -30,6 +30,11 @@ public:
     void Image3_Click();
     void Form_MouseMove();
 
+    // The keyboard comes to the window (it never takes it by itself): the
+    // text first, Tab to the close mark and the title strip; Space or Return
+    // presses, Escape closes.
+    void takeKeyboard();
+
     // Closes the window: starts the fade; when it has run, unloaded() is
     // emitted and the object deletes itself. A close that arrives while the
     // fade runs is ignored.
@@ -67,8 +72,11 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // What a screen reader is told of the window and its parts, and their Tab stops.
+    void nameControls();
     void applyRevealBand();
     // The window's opacity, and the layer surface's where it is drawn on one.
     void applyOpacity(double opacity);

@@ -1,5 +1,6 @@
 #include "shell/Form2.h"
 
+#include "platform/desktop/AccessibleControls.h"
 #include "platform/desktop/AddressOpener.h"
 #include "platform/desktop/AppPaths.h"
 #include "platform/desktop/CursorFile.h"
@@ -198,6 +199,21 @@ Form2::Form2(Form2Loader &loader)
     // Flush right, clear of the messaging number that shares its line.
     label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
     SetTextColour(label2, QColor(192, 255, 255));
+
+    // For the keyboard and a screen reader: a dialog whose banner and e-mail
+    // line are links, and whose introduction is read as its text and, as a
+    // click on it does, closes it. The introduction has the focus first, so
+    // that a screen reader reads it as the window opens.
+    Accessible::MarkWindow(this, QAccessible::Dialog);
+    setAccessibleName(QStringLiteral("关于Lumo网络电台"));
+    image1->makeButton([this] { Image1_MouseDown(); }, QAccessible::Link);
+    label1->setAccessibleDescription(QStringLiteral("按下即关闭"));
+    label1->makeButton([this] { QMetaObject::invokeMethod(this, &Form2::Unload, Qt::QueuedConnection); },
+                       QAccessible::StaticText);
+    label3->makeButton([this] { Label3_Click(); }, QAccessible::Link);
+    setTabOrder(label1, label3);
+    setTabOrder(label3, image1);
+    label1->setFocus(Qt::OtherFocusReason);
 }
 
 Form2::~Form2() = default;

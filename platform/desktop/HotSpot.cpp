@@ -1,5 +1,8 @@
 #include "platform/desktop/HotSpot.h"
 
+#include "platform/desktop/AccessibleControls.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 HotSpot::HotSpot(const QString &name, const QRect &place, QWidget *parent) : QLabel(parent)
@@ -44,4 +47,24 @@ void HotSpot::mouseReleaseEvent(QMouseEvent *event)
     pressed_ = false;
     if (wasPressed && event->buttons() == Qt::NoButton && rect().contains(event->position().toPoint()))
         emit Click();
+}
+
+void HotSpot::makeButton(std::function<void()> press, QAccessible::Role role)
+{
+    press_ = press;
+    setFocusPolicy(Qt::StrongFocus);
+    Accessible::MarkButton(this, std::move(press), role);
+}
+
+void HotSpot::keyPressEvent(QKeyEvent *event)
+{
+    // Space and Return press a button; every other key is its window's.
+    const int key = event->key();
+    if (press_ && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        event->accept();
+        press_();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }

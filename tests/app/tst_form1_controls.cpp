@@ -212,7 +212,7 @@ private slots:
         const auto removeCopy = qScopeGuard([&] { QFile::remove(copy); });
         Rig rig;
         QCOMPARE(rig.form.nshow, qint16(1));
-        QTRY_COMPARE(QApplication::focusWidget(), &rig.form); // the window takes the focus when shown
+        QTRY_COMPARE(QApplication::focusWidget(), rig.form.img_play); // the play mark takes the focus when shown
 
         QTest::keyClick(&rig.form, toggle);
         QCOMPARE(rig.playback.nplay, qint16(1));
@@ -230,18 +230,20 @@ private slots:
         QCOMPARE(rig.playback.nplay, qint16(0));
     }
 
-    // A Tab shows where the focus went: a dotted frame round the channel
-    // button, then round the play and stop marks that the window's keys work;
-    // a mouse press puts the mark away until the keyboard is used again.
+    // A Tab shows where the focus went: a dotted frame round each control in
+    // reading order, round and round; a mouse press puts the mark away until
+    // the keyboard is used again.
     void focusMarkFollowsTheKeyboard()
     {
         Rig rig;
-        QTRY_COMPARE(QApplication::focusWidget(), &rig.form);
+        QTRY_COMPARE(QApplication::focusWidget(), rig.form.img_play);
         auto *mark = rig.form.findChild<QWidget *>(QStringLiteral("FocusMark"));
         QVERIFY(mark);
         QVERIFY(!mark->isVisible()); // no key used yet
 
-        QTest::keyClick(&rig.form, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rig.form.img_stop);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), rig.form.ButtonEx1);
         QVERIFY(mark->isVisible());
         QVERIFY(mark->geometry().contains(rig.form.ButtonEx1->geometry()));
@@ -256,16 +258,83 @@ private slots:
             changed += marked.pixel(x, frame.top()) != plain.pixel(x, frame.top());
         QVERIFY2(changed >= frame.width() / 3, qPrintable(QString::number(changed)));
 
-        QTest::keyClick(rig.form.ButtonEx1, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), &rig.form);
-        QVERIFY(mark->isVisible());
-        QVERIFY(mark->geometry().contains(rig.form.img_play->geometry()));
-        QVERIFY(mark->geometry().contains(rig.form.img_stop->geometry()));
+        // Round the rest and back to the start, the mark on each.
+        const QList<QWidget *> rest = {rig.form.voldot, rig.form.Image1, rig.form.Image4, rig.form.Image2,
+                                       rig.form.Image3, rig.form.img_play};
+        for (QWidget *next : rest) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+            QVERIFY(mark->isVisible());
+            QVERIFY2(mark->geometry().contains(next->geometry().intersected(rig.form.rect())),
+                     qPrintable(next->objectName()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), rig.form.Image3);
 
         QTest::mousePress(rig.form.Label8, Qt::LeftButton);
         QVERIFY(!mark->isVisible());
         QTest::keyClick(&rig.form, Qt::Key_Right); // the volume, from the keyboard
         QVERIFY(mark->isVisible());
+    }
+
+    // Space and Return press the control with the focus, as a click on it does.
+    void keysPressTheFocusedControl()
+    {
+        Rig rig;
+        QTRY_COMPARE(QApplication::focusWidget(), rig.form.img_play);
+        QTest::keyClick(rig.form.img_play, Qt::Key_Space);
+        QCOMPARE(rig.playback.nplay, qint16(1));
+        // The lit mark reads checked to a screen reader, the other not.
+        QVERIFY(QAccessible::queryAccessibleInterface(rig.form.img_play)->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(rig.form.img_stop)->state().checked);
+        rig.form.img_stop->setFocus();
+        QTest::keyClick(rig.form.img_stop, Qt::Key_Return);
+        QCOMPARE(rig.playback.nplay, qint16(0));
+        QTest::keyClick(rig.form.img_stop, Qt::Key_Return); // a stop stays a stop
+        QCOMPARE(rig.playback.nplay, qint16(0));
+
+        rig.form.Image1->setFocus();
+        QTest::keyClick(rig.form.Image1, Qt::Key_Space);
+        Form2 *about = rig.form.About()->Loaded();
+        QVERIFY(about && about->isVisible());
+        QTest::keyClick(about, Qt::Key_Escape);
+        QVERIFY(rig.form.isEnabled());
+
+        // No notification area here: the hide mark ends the program, as its click does.
+        rig.form.Image3->setFocus();
+        QTest::keyClick(rig.form.Image3, Qt::Key_Return);
+        QVERIFY(rig.form.IsUnloaded());
+    }
+
+    // The keys of the hot spots, wherever the focus is in the window.
+    void hotSpotKeys()
+    {
+        Rig rig;
+        QTRY_COMPARE(QApplication::focusWidget(), rig.form.img_play);
+        QTest::keyClick(rig.form.img_play, Qt::Key_F1);
+        Form2 *about = rig.form.About()->Loaded();
+        QVERIFY(about && about->isVisible());
+        QVERIFY(!rig.form.isEnabled());
+        QTest::keyClick(about, Qt::Key_Escape);
+        QVERIFY(rig.form.isEnabled());
+
+        // Shift+F10 and the Menu key: the tray menu, below the control with the focus.
+        QMenu *menu = rig.form.Menus()->menu();
+        for (const auto &[key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+            QTest::keyClick(rig.form.img_play, key, modifiers);
+            QTRY_VERIFY(menu->isVisible());
+            QVERIFY(menu->geometry().intersects(rig.form.frameGeometry())); // at the window (moved to fit the screen)
+            menu->hide();
+        }
+
+        // Ctrl+I: the title strip's contact box.
+        QTest::keyClick(rig.form.img_play, Qt::Key_I, Qt::ControlModifier);
+        QTRY_COMPARE(rig.boxes.asked.size(), 1);
+        QVERIFY(rig.boxes.asked.first().text.startsWith(QStringLiteral("Lumo电台业务合作")));
+
+        // Ctrl+Q ends the program as the tray menu's 退出 does.
+        QTest::keyClick(rig.form.img_play, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(rig.form.IsUnloaded());
     }
 
     void channelButtonOpensItsMenuFromTheKeyboard_data()
@@ -279,9 +348,8 @@ private slots:
     {
         QFETCH(Qt::Key, key);
         Rig rig;
-        QTRY_COMPARE(QApplication::focusWidget(), &rig.form);
-        QTest::keyClick(&rig.form, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), rig.form.ButtonEx1);
+        QTRY_COMPARE(QApplication::focusWidget(), rig.form.img_play);
+        rig.form.ButtonEx1->setFocus(Qt::TabFocusReason);
         QTest::keyClick(rig.form.ButtonEx1, key);
         QMenu *channel = rig.form.Menus()->channel();
         QTRY_VERIFY(channel->isVisible());
@@ -317,9 +385,6 @@ private slots:
         QTest::newRow("knob") << "voldot" << "音量";
         QTest::newRow("brand mark: its tooltip") << "Image1" << "关于Lumo网络电台";
         QTest::newRow("refresh mark: its tooltip") << "Image4" << "刷新";
-        QTest::newRow("information line") << "Label5" << "信息";
-        QTest::newRow("status") << "Label6" << "状态";
-        QTest::newRow("elapsed time") << "Label8" << "播放时间";
         QTest::newRow("channel button: its tooltip") << "ButtonEx1" << "频道切换";
     }
     void controlsCarryAccessibleNames()
@@ -332,6 +397,30 @@ private slots:
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
         QVERIFY(face);
         QCOMPARE(face->text(QAccessible::Name), name);
+    }
+
+    // The lines are read as what they show (a name of their own would hide
+    // it); what each line is, is its description.
+    void linesReadAsTheirText_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("information line") << "Label5" << "信息";
+        QTest::newRow("status") << "Label6" << "状态";
+        QTest::newRow("elapsed time") << "Label8" << "播放时间";
+    }
+    void linesReadAsTheirText()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, description);
+        Rig rig;
+        auto *line = rig.form.findChild<QLabel *>(object);
+        QVERIFY(line);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(line);
+        QCOMPARE(face->text(QAccessible::Name), line->text());
+        QCOMPARE(face->text(QAccessible::Description), description);
+        line->setText(QStringLiteral("正在播放"));
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("正在播放"));
     }
 
     void everyVisibleControlIsNamed()

@@ -90,9 +90,10 @@ private slots:
         QVERIFY(desktop.xdotool({"key", "Return"}).ok());
         QTRY_COMPARE_WITH_TIMEOUT(net(), 0, 15000);
 
-        // Tab to the channel button, Return opens its menu; FM is its second item.
+        // Tab past the stop mark to the channel button, Return opens its
+        // menu; FM is its second item.
         const int windows = visibleWindowsOf(desktop, "lumoplayer");
-        QVERIFY(desktop.xdotool({"key", "Tab", "Return"}).ok());
+        QVERIFY(desktop.xdotool({"key", "--delay", "100", "Tab", "Tab", "Return"}).ok());
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindowsOf(desktop, "lumoplayer") > windows, 10000);
         QVERIFY(desktop.xdotool({"key", "--delay", "150", "Down", "Down", "Return"}).ok());
         QTRY_COMPARE_WITH_TIMEOUT(fm(), 1, 15000);
@@ -114,6 +115,49 @@ private slots:
         // and not a line on the console.
         QCOMPARE(player.console(), QByteArray());
         QCOMPARE(againSaid, QByteArray());
+    }
+
+    // Where the tray host offers no keyboard way to the icon (trayer), the
+    // tray menu opens from the window with Shift+F10: its 关于 reached so,
+    // and Ctrl+Q ends the player as its 退出 does.
+    void trayMenuAndQuitFromTheWindow()
+    {
+        XvfbDesktop desktop(XvfbDesktop::WithTray);
+        QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
+        PrivateSessionBus bus;
+        QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
+        PlayerProcess player({.base = desktop.environment(), .busAddress = bus.address(),
+                              .program = QStringLiteral("lumoplayer_keys")});
+        QVERIFY(player.start());
+        QVERIFY(desktop.waitForTrayIcon(15000));
+        QCOMPARE(player.runAgain(15000), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.xdotool({"getwindowfocus", "getwindowname"}).out.trimmed(),
+                                  QByteArray("Lumoplayer"), 10000);
+
+        const int windows = visibleWindowsOf(desktop, "lumoplayer");
+        QVERIFY(desktop.xdotool({"key", "shift+F10"}).ok());
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowsOf(desktop, "lumoplayer") > windows, 10000);
+        // 关于 is the menu's first item.
+        QVERIFY(desktop.xdotool({"key", "--delay", "150", "Down", "Return"}).ok());
+        const auto aboutShown = [&] {
+            return desktop.xdotool({"search", "--onlyvisible", "--name", "^ABOUT US$"}).ok();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(aboutShown(), 10000);
+        const auto about = desktop.findWindowByName(QStringLiteral("^ABOUT US$"));
+        QVERIFY(about);
+        QVERIFY(desktop.xdotool({"windowfocus", "--sync", QString::number(*about)}).ok());
+        QVERIFY(desktop.xdotool({"key", "Escape"}).ok());
+        QTRY_VERIFY_WITH_TIMEOUT(!aboutShown(), 10000);
+
+        // No window manager gives the window the keyboard back: the test does.
+        const auto form = desktop.xdotool({"search", "--onlyvisible", "--name", "^Lumoplayer$"});
+        QVERIFY(form.ok());
+        desktop.xdotool({"windowfocus", QString::fromLatin1(form.out.trimmed().split('\n').first())});
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.xdotool({"getwindowfocus", "getwindowname"}).out.trimmed(),
+                                  QByteArray("Lumoplayer"), 10000);
+        QVERIFY(desktop.xdotool({"key", "ctrl+q"}).ok());
+        QVERIFY2(player.endsCleanly(15000), qPrintable(player.describe()));
+        QCOMPARE(player.console(), QByteArray());
     }
 };
 
