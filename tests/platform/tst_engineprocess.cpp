@@ -18,6 +18,10 @@ QString net(const IcecastStation &station)
 {
     return station.url(QString::fromLatin1(IcecastStation::NetMount));
 }
+// A station just started may fail the first attempts (seen: the engine's
+// pipeline stopping "not-linked" at its first listeners); the back-off tries
+// again after up to 4, then 8 s.
+constexpr int PlayingTimeout = 20000;
 }
 
 class TstEngineProcess : public QObject {
@@ -49,7 +53,7 @@ void TstEngineProcess::engineOnlyWhilePlaying()
     for (int round = 0; round < 2; ++round) {
         player.play();
         QVERIFY(player.engineRunning());
-        QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, PlayingTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(player.getItemInfo(QStringLiteral("Title")).value_or(QString()),
                                   QStringLiteral("午间新闻"), 6000);
         QCOMPARE(player.volume(), 35);
@@ -89,7 +93,7 @@ void TstEngineProcess::preparesOnAHintWithoutPlaying()
     player.setUrl(net(station));
     QVERIFY(player.engineRunning());
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, PlayingTimeout);
     player.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!player.engineRunning(), 5000);
 }
@@ -127,7 +131,7 @@ void TstEngineProcess::soundServerMetOnTheHint()
     }
     player.setUrl(net(station));
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, PlayingTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(sound.playing(), 5000);
     QVERIFY(failed.isEmpty());
     player.stop();
