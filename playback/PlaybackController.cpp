@@ -133,6 +133,8 @@ void PlaybackController::give(Channel channel, const QString &address)
     // The address came from the server: anything but a network stream is no stream.
     const QString stream = ServerAddress(address, ServerAddressUse::Stream);
     m_streamGiven = !stream.isEmpty();
+    // The desktop's mixer names the stream after its channel.
+    m_player.setStreamName(channel == Channel::Fm ? QStringLiteral("调频广播") : QStringLiteral("网络电台"));
     m_player.setUrl(stream);
     m_player.play();
     // With no address (the station's server away, no copy of its settings)

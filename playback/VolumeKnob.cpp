@@ -66,6 +66,7 @@ VolumeKnob::VolumeKnob(MediaPlayer &A1, QWidget &voldot, QObject *parent)
     m_voldot.installEventFilter(this);
     if (QWidget *window = m_voldot.parentWidget())
         window->installEventFilter(this);
+    connect(&m_player, &MediaPlayer::VolumeChange, this, &VolumeKnob::follow);
 }
 
 QRect VolumeKnob::trackArea() const
@@ -112,6 +113,14 @@ void VolumeKnob::turn(int eighths)
 void VolumeKnob::setLevel(double level)
 {
     moveTo(KnobLeftForLevel(level));
+}
+
+void VolumeKnob::follow(int volume)
+{
+    m_voldot.move(KnobLeftForLevel(volume / 100.0), m_voldot.y());
+    m_voldot.setToolTip(QStringLiteral("音量:") + QString::number(volume));
+    m_voldot.setAccessibleDescription(m_voldot.toolTip());
+    emit VolumeChanged(volume);
 }
 
 void VolumeKnob::moveTo(int left)

@@ -54,6 +54,9 @@ public:
     void turn(int eighths);
     // The knob to the place nearest `level` (0..1).
     void setLevel(double level);
+    // The player's volume was set outside the program (the desktop's mixer):
+    // the knob shows it, and the player keeps the volume it was given.
+    void follow(int volume);
 
     // The pointer position read at the last processed move (Form1's CursorPos).
     QPoint CursorPos() const { return m_cursorPos; }

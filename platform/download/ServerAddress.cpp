@@ -1,16 +1,17 @@
 #include "platform/download/ServerAddress.h"
 
+#include "platform/download/StreamSchemes.h"
+
 #include <QUrl>
 
 namespace {
 
 bool allowedScheme(const QString &scheme, ServerAddressUse use)
 {
-    static const QStringList web{QStringLiteral("http"), QStringLiteral("https")};
-    static const QStringList stream{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mms"),
-                                    QStringLiteral("mmsh"), QStringLiteral("mmst"), QStringLiteral("rtmp"),
-                                    QStringLiteral("rtsp")};
-    return (use == ServerAddressUse::Stream ? stream : web).contains(scheme);
+    // A stream's schemes are the ones the sound engine plays.
+    if (use == ServerAddressUse::Stream)
+        return streamschemes::isStreamScheme(scheme.toStdString());
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 // A helper that does not leave within this after its input closed is killed.
 constexpr int kEndGraceMs = 2000;
@@ -24,6 +26,7 @@ EngineProcess::EngineProcess(const QStringList &arguments, QObject *parent)
     connect(&m_process, &QProcess::finished, this, [this] {
         m_killTimer.stop();
         m_pending.clear();
+        m_skipping = false;
         const bool asked = m_ending;
         m_ending = false;
         if (!asked)
@@ -67,6 +70,7 @@ bool EngineProcess::start()
     if (isRunning())
         return true;
     m_pending.clear();
+    m_skipping = false;
     m_ending = false;
     QStringList arguments = m_arguments;
     // The helper ends when this process does (its parent-death signal), and
@@ -85,10 +89,18 @@ void EngineProcess::end()
     m_killTimer.start();
 }
 
-void EngineProcess::send(const QByteArray &line)
+void EngineProcess::abandon()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_ending = true;
+    m_process.kill();
+}
+
+void EngineProcess::send(const engineprotocol::CommandLine &command)
 {
     if (isRunning())
-        m_process.write(line + '\n');
+        m_process.write(QByteArray::fromStdString(engineprotocol::format(command)) + '\n');
 }
 
 void EngineProcess::readEvents()
@@ -98,18 +110,15 @@ void EngineProcess::readEvents()
     while ((end = m_pending.indexOf('\n')) >= 0) {
         const QByteArray line = m_pending.left(end);
         m_pending.remove(0, end + 1);
-        // "ID VERB [ARGUMENT]"; "ready" and anything else untagged are not events of a stream.
-        const qsizetype first = line.indexOf(' ');
-        if (first <= 0)
-            continue;
-        bool ok = false;
-        const quint64 id = line.left(first).toULongLong(&ok);
-        if (!ok)
-            continue;
-        const qsizetype second = line.indexOf(' ', first + 1);
-        const QByteArray verb = second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
-        emit event(id, verb, second < 0 ? QByteArray() : line.mid(second + 1));
+        if (std::exchange(m_skipping, false))
+            continue; // the rest of a line too long to be an event
+        const std::optional<engineprotocol::EventLine> parsed =
+            engineprotocol::parseEvent(std::string_view(line.constData(), std::size_t(line.size())));
+        if (parsed && parsed->id != 0)
+            emit event(*parsed);
     }
-    if (m_pending.size() > 1024 * 1024) // no event is that long
+    if (std::size_t(m_pending.size()) > engineprotocol::MaxEventBytes) { // no event is that long
         m_pending.clear();
+        m_skipping = true;
+    }
 }

@@ -49,6 +49,9 @@ public:
     // ready beforehand. Changes nothing anybody can observe but the time the
     // next play() takes.
     virtual void prepare() {}
+    // The name of what plays for the desktop (the channel's): the sound
+    // server shows it, with the station's title, for the stream.
+    virtual void setStreamName(const QString &name) { Q_UNUSED(name); }
 
 signals:
     // Raised on the user-interface thread at every change of playState, with
@@ -64,4 +67,7 @@ signals:
     // nothing in the stream to play): asking again would not help. The
     // player is idle (Ready) by then and the request is over.
     void PlaybackFailed();
+    // Raised on the user-interface thread when the volume was changed outside
+    // the program (the desktop's mixer), with the volume in force from then on.
+    void VolumeChange(int volume);
 };

@@ -11,7 +11,27 @@
 
 Q_LOGGING_CATEGORY(lumoMedia, "lumo.media", QtWarningMsg)
 
+using engineprotocol::CommandLine;
+using engineprotocol::End;
+using engineprotocol::Event;
+using engineprotocol::EventLine;
+
 namespace {
+
+CommandLine volumeCommand(int volume)
+{
+    CommandLine line;
+    line.command = engineprotocol::Command::Volume;
+    line.value = volume;
+    return line;
+}
+
+CommandLine stopCommand()
+{
+    CommandLine line;
+    line.command = engineprotocol::Command::Stop;
+    return line;
+}
 
 // An engine started on a hint is ended when no play request follows this soon.
 constexpr int kIdleEngineMs = 60000;
@@ -54,35 +74,14 @@ QString streamName(const QString &address)
     return name.isEmpty() ? address : name;
 }
 
-// The engine's word on a stream that is over: "unreachable 503 20" is its
-// kind, the HTTP status the server answered with and the seconds of its
-// Retry-After, the last two only when there were any.
-struct EndNote {
-    QByteArray kind;
-    int status = 0;
-    int retryAfterS = -1;
-};
-
-EndNote readEnd(const QByteArray &argument)
-{
-    const QList<QByteArray> words = argument.split(' ');
-    EndNote note;
-    note.kind = words.value(0);
-    bool ok = false;
-    if (const int status = words.value(1).toInt(&ok); ok && status > 0)
-        note.status = status;
-    if (const long long seconds = words.value(2).toLongLong(&ok); ok && seconds >= 0)
-        note.retryAfterS = int(std::min<long long>(seconds, ReconnectBackoff::MaxLaterMs / 1000));
-    return note;
-}
-
 // How long a refusing server asked to be left alone: only "busy" (503) and
 // "too many requests" (429) say "later" with their Retry-After.
-int laterMsOf(const EndNote &note)
+int laterMsOf(const EventLine &event)
 {
-    if ((note.status == 503 || note.status == 429) && note.retryAfterS >= 0)
-        return note.retryAfterS * 1000;
-    return 0;
+    const bool busy = event.end == End::Busy || event.value == 503 || event.value == 429;
+    if (!busy || event.retryAfterS < 0)
+        return 0;
+    return int(std::min<long>(event.retryAfterS, ReconnectBackoff::MaxLaterMs / 1000)) * 1000;
 }
 
 } // namespace
@@ -112,8 +111,13 @@ StreamPlayer::StreamPlayer(const QStringList &engineArguments, QObject *parent)
     m_deadline.setInterval(OpenDeadlineMs);
     connect(&m_deadline, &QTimer::timeout, this, &StreamPlayer::deadlinePassed);
     m_healthy.setSingleShot(true);
-    m_healthy.setInterval(HealthyMs);
-    connect(&m_healthy, &QTimer::timeout, this, [this] { m_backoff.reset(); });
+    connect(&m_healthy, &QTimer::timeout, this, [this] {
+        m_healthyLeftMs = 0;
+        m_backoff.reset();
+    });
+    m_stall.setSingleShot(true);
+    m_stall.setInterval(StallMs);
+    connect(&m_stall, &QTimer::timeout, this, &StreamPlayer::stalled);
     m_idleEngine.setSingleShot(true);
     m_idleEngine.setInterval(kIdleEngineMs);
     connect(&m_idleEngine, &QTimer::timeout, this, [this] {
@@ -147,7 +151,7 @@ void StreamPlayer::setAutoStart(bool on)
 void StreamPlayer::setVolume(int volume)
 {
     m_volume = std::clamp(volume, 0, 100);
-    m_engine->send("volume " + QByteArray::number(m_volume));
+    m_engine->send(volumeCommand(m_volume));
 }
 
 int StreamPlayer::volume() const
@@ -186,7 +190,9 @@ bool StreamPlayer::ensureEngine()
         return true;
     if (!m_engine->start())
         return false;
-    m_engine->send("volume " + QByteArray::number(m_volume));
+    m_engine->send(volumeCommand(m_volume));
+    m_sentName.clear();
+    sendName();
     return true;
 }
 
@@ -229,7 +235,8 @@ void StreamPlayer::halt()
     m_wantPlay = false;
     m_retryTimer.stop();
     m_deadline.stop();
-    m_healthy.stop();
+    runHealthy(false);
+    m_stall.stop();
     stopClock();
     ++m_streamId;
     m_attempt.clear();
@@ -266,18 +273,23 @@ void StreamPlayer::openNext()
     }
     m_address = *address;
     m_mediaTitle = streamName(m_address);
-    m_engine->send("open " + QByteArray::number(++m_streamId) + ' ' + m_address.toUtf8());
+    CommandLine line;
+    line.command = engineprotocol::Command::Open;
+    line.id = ++m_streamId;
+    line.text = m_address.toStdString();
+    m_engine->send(line);
     qCDebug(lumoMedia) << "open" << m_streamId << m_address;
     m_deadline.start();
     updateState();
 }
 
-void StreamPlayer::engineEvent(quint64 id, const QByteArray &verb, const QByteArray &argument)
+void StreamPlayer::engineEvent(const EventLine &event)
 {
-    qCDebug(lumoMedia) << "engine:" << id << verb << argument.left(80) << "(stream" << m_streamId << ")";
-    if (id != m_streamId || m_activity == Activity::Idle || m_activity == Activity::Retrying)
+    qCDebug(lumoMedia) << "engine:" << event.id << int(event.event) << event.value << "(stream" << m_streamId << ")";
+    if (event.id != m_streamId || m_activity == Activity::Idle || m_activity == Activity::Retrying)
         return; // of a stream before this one, or before a stop
-    if (verb == "opened") {
+    switch (event.event) {
+    case Event::Opened:
         if (m_activity == Activity::Opening) {
             m_activity = Activity::Loaded;
             // This address is the channel's stream now: should it drop, the
@@ -285,59 +297,132 @@ void StreamPlayer::engineEvent(quint64 id, const QByteArray &verb, const QByteAr
             m_attempt.clear();
             announceTitle();
         }
-    } else if (verb == "playing") {
+        break;
+    case Event::Playing:
         if (m_activity == Activity::Loaded || m_activity == Activity::Running) {
-            if (m_activity == Activity::Loaded)
-                m_healthy.start();
+            if (m_activity == Activity::Loaded) {
+                m_healthyLeftMs = HealthyMs; // a new connection
+                m_playedMs = -1;
+            }
             m_activity = Activity::Running;
             m_refilling = false;
             m_deadline.stop();
+            runHealthy(true);
+            m_stall.start();
             if (!m_clock.isValid())
                 m_clock.start();
         }
-    } else if (verb == "buffering") {
+        break;
+    case Event::Buffering:
         if (m_activity == Activity::Running) {
             if (!m_refilling)
                 m_deadline.start(); // the refill has as long as an opening
             m_refilling = true;
-            m_percent = std::clamp(argument.toInt(), 0, 100);
+            m_percent = std::clamp(int(event.value), 0, 100);
+            runHealthy(false);
+            m_stall.stop();
             stopClock();
         }
-    } else if (verb == "title") {
+        break;
+    case Event::Position:
+        // Sound moves: the output takes it.
+        if (m_activity == Activity::Running && !m_refilling && event.value > m_playedMs) {
+            m_playedMs = event.value;
+            m_stall.start();
+        }
+        return;
+    case Event::Volume:
+        if (event.value != m_volume) {
+            m_volume = int(event.value);
+            emit VolumeChange(m_volume);
+        }
+        return;
+    case Event::Title:
         // The bytes come as the station sent them: UTF-8 or GBK.
-        m_stationTitle = decodeStreamText(QByteArray::fromBase64(argument));
+        m_stationTitle = cleanStreamText(decodeStreamText(QByteArray::fromStdString(event.bytes)));
         announceTitle();
-    } else if (verb == "playlist") {
+        break;
+    case Event::Playlist:
         if (m_activity == Activity::Opening) {
             m_deadline.stop();
-            m_attempt.named(ReadPlaylist(QByteArray::fromBase64(argument), m_address));
+            m_attempt.named(ReadPlaylist(QByteArray::fromStdString(event.bytes), m_address));
             openNext();
             return;
         }
-    } else if (verb == "ended") {
-        ended(argument);
+        break;
+    case Event::Ended:
+        ended(event);
         return;
+    case Event::Ready:
+        break;
     }
     updateState();
 }
 
+// The time a connection plays counts towards its being healthy; the time
+// it waits for its buffer does not.
+void StreamPlayer::runHealthy(bool playing)
+{
+    if (playing) {
+        if (m_healthyLeftMs > 0 && !m_healthy.isActive())
+            m_healthy.start(m_healthyLeftMs);
+    } else if (m_healthy.isActive()) {
+        m_healthyLeftMs = std::max(1, m_healthy.remainingTime());
+        m_healthy.stop();
+    }
+}
+
+// Said to play, yet no sound has gone to the output for StallMs: the engine
+// or the sound server is frozen. The engine goes (it may never answer
+// again); the next attempt gets a fresh one.
+void StreamPlayer::stalled()
+{
+    if (m_activity != Activity::Running || m_refilling)
+        return;
+    qCDebug(lumoMedia) << "no sound for" << StallMs << "ms: the engine is replaced";
+    m_engine->abandon();
+    ++m_streamId;
+    streamGone(Outcome::Dropped);
+    updateState();
+}
+
+void StreamPlayer::setStreamName(const QString &name)
+{
+    m_streamName = cleanStreamText(name);
+    sendName();
+}
+
+// The sound server shows the channel and what plays on it.
+void StreamPlayer::sendName()
+{
+    const QString title = (m_activity == Activity::Loaded || m_activity == Activity::Running) ? m_stationTitle : QString();
+    const QString name = title.isEmpty() || m_streamName.isEmpty() ? (m_streamName.isEmpty() ? title : m_streamName)
+                                                                   : m_streamName + QStringLiteral(" - ") + title;
+    if (name.isEmpty() || name == m_sentName || !m_engine->isRunning())
+        return;
+    m_sentName = name;
+    CommandLine line;
+    line.command = engineprotocol::Command::Title;
+    line.text = name.toStdString();
+    m_engine->send(line);
+}
+
 // The engine says the stream is over.
-void StreamPlayer::ended(const QByteArray &argument)
+void StreamPlayer::ended(const EventLine &event)
 {
     m_deadline.stop();
-    const EndNote note = readEnd(argument);
-    const QByteArray &why = note.kind;
+    const End why = event.end;
     // No sound output would not get better by asking again, for this
     // address or any other.
-    if (why == "nooutput") {
+    if (why == End::NoOutput) {
         streamGone(Outcome::Unplayable);
     } else if (m_activity == Activity::Opening) {
         // A server that is full or busy refused like any other; its "later"
         // holds back the next attempt.
-        m_attempt.failed(why != "unplayable", laterMsOf(note));
+        m_attempt.failed(why != End::Unplayable, laterMsOf(event));
         openNext();
         return;
-    } else if (why == "unplayable") {
+    } else if (why == End::Unplayable) {
         streamGone(Outcome::Unplayable);
     } else {
         // The stream went away without being asked to. A live stream is
@@ -352,7 +437,7 @@ void StreamPlayer::deadlinePassed()
 {
     if (m_activity == Activity::Idle || m_activity == Activity::Retrying)
         return;
-    m_engine->send("stop");
+    m_engine->send(stopCommand());
     ++m_streamId; // what the stopped stream still says counts for nothing
     if (m_activity == Activity::Opening) {
         m_attempt.failed(true);
@@ -383,6 +468,7 @@ void StreamPlayer::announceTitle()
     if (title == m_announcedTitle)
         return;
     m_announcedTitle = title;
+    sendName();
     emit TitleChange(title);
 }
 
@@ -397,7 +483,8 @@ void StreamPlayer::stopClock()
 void StreamPlayer::streamGone(Outcome outcome, int laterMs)
 {
     m_deadline.stop();
-    m_healthy.stop();
+    runHealthy(false);
+    m_stall.stop();
     stopClock();
     m_activity = Activity::Idle;
     m_refilling = false;

@@ -19,10 +19,15 @@
 // that sends a burst and drops is asked no more often than the schedule
 // allows. An address that does not start playing within
 // OpenDeadlineMs (a station that trickles, or never answers), or a buffer that
-// does not refill within as long, counts as a failed attempt.
+// does not refill within as long, counts as a failed attempt. While a stream
+// is said to play, the engine tells each second how much sound has gone to
+// the output: when that stands still for StallMs (the engine or the sound
+// server frozen), the attempt has failed too, and the next one gets a fresh
+// engine. Only time spent playing counts towards HealthyMs.
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/ReconnectBackoff.h"
 #include "platform/media/StreamAttempt.h"
+#include "platform/media/engine/EngineProtocol.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -40,6 +45,7 @@ public:
 
     static constexpr int HealthyMs = 10000;
     static constexpr int OpenDeadlineMs = 10000;
+    static constexpr int StallMs = 5000;
 
     // Where the engine's program is (tests); by default beside the program.
     void setEngineProgram(const QString &path);
@@ -63,6 +69,7 @@ public:
     int bufferingProgress() const override;
     void close() override;
     void prepare() override;
+    void setStreamName(const QString &name) override;
 
     // What the player is doing; the state number is derived from it alone.
     enum class Activity { Idle, Opening, Loaded, Running, Retrying };
@@ -77,12 +84,15 @@ private:
         Unplayable,  // it cannot be played here at all
     };
 
-    void engineEvent(quint64 id, const QByteArray &verb, const QByteArray &argument);
+    void engineEvent(const engineprotocol::EventLine &event);
+    void stalled();
+    void runHealthy(bool playing);
+    void sendName();
     void engineLost();
     bool ensureEngine();
     void open();
     void openNext();
-    void ended(const QByteArray &why);
+    void ended(const engineprotocol::EventLine &event);
     void deadlinePassed();
     void streamGone(Outcome outcome, int laterMs = 0);
     void halt();
@@ -108,7 +118,10 @@ private:
     ReconnectBackoff m_backoff;   // counts the attempts in a row that did not play long enough
     QTimer m_retryTimer;
     QTimer m_deadline;            // opening, or refilling, must be done by then
-    QTimer m_healthy;             // the connection has played long enough
+    QTimer m_healthy;             // the connection has played long enough (runs while it plays)
+    int m_healthyLeftMs = HealthyMs; // what the connection has still to play to be healthy
+    QTimer m_stall;               // the sound has stood still while said to play
+    qint64 m_playedMs = -1;       // sound gone to the output, as the engine told last
     QTimer m_idleEngine;          // an engine started on a hint that no play followed
 
     double m_positionBase = 0;    // seconds played before the clock's current run
@@ -116,4 +129,6 @@ private:
     QString m_announcedTitle;     // the name last told with TitleChange
     QString m_stationTitle;       // what the station says plays, decoded once
     QString m_mediaTitle;         // the stream's own name: its address's last segment
+    QString m_streamName;         // what the stream is called at the sound server
+    QString m_sentName;           // the name the engine was told last
 };

@@ -42,3 +42,23 @@ QString decodeStreamText(const QByteArray &bytes)
     }
     return DecodeGbk(bytes).text;
 }
+
+QString cleanStreamText(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f')
+            clean += QLatin1Char(' ');
+        else if (u >= 0x20 && (u < 0x7F || u > 0x9F))
+            clean += c;
+    }
+    qsizetype from = 0;
+    qsizetype to = clean.size();
+    while (from < to && clean[from] == QLatin1Char(' '))
+        ++from;
+    while (to > from && clean[to - 1] == QLatin1Char(' '))
+        --to;
+    return clean.mid(from, to - from);
+}

@@ -8,3 +8,8 @@
 // cut short, which is left out), else GB18030 (a superset of GBK).
 // Bytes neither can read become U+FFFD, never Latin-1 look-alikes.
 QString decodeStreamText(const QByteArray &bytes);
+
+// A title as it may be shown and sent (the window, MPRIS, the sound server):
+// control characters (U+0000-U+001F, U+007F-U+009F) out, a line break or tab
+// between words becomes a space, and none is left at either end.
+QString cleanStreamText(const QString &text);

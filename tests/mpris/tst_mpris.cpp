@@ -498,6 +498,22 @@ private slots:
         QTRY_COMPARE(client.lastSignalled("Volume").toDouble(), 0.53); // a step up from 50
     }
 
+    // The desktop's mixer set the stream's volume (the player tells it, as
+    // its engine heard it from the sound server): the knob shows it, MPRIS
+    // tells it.
+    void mixerVolumeMovesTheKnob()
+    {
+        Rig rig;
+        QVERIFY(rig.registered);
+        Client client;
+        // As the player does when its engine reports it: the volume in force, then the signal.
+        rig.player.setVolume(70);
+        emit rig.player.VolumeChange(70);
+        QTRY_COMPARE(client.lastSignalled("Volume").toDouble(), 0.7);
+        QCOMPARE(rig.voldot->toolTip(), QStringLiteral("音量:70"));
+        QCOMPARE(rig.voldot->x(), KnobLeftForLevel(0.7));
+    }
+
     void raiseShowsTheWindow()
     {
         Rig rig;

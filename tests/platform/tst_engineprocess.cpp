@@ -6,6 +6,8 @@
 #include "tests/support/PrivateSoundServer.h"
 #include "platform/media/StreamPlayer.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,10 +20,11 @@ QString net(const IcecastStation &station)
 {
     return station.url(QString::fromLatin1(IcecastStation::NetMount));
 }
-// A station just started may fail the first attempts (seen: the engine's
-// pipeline stopping "not-linked" at its first listeners); the back-off tries
-// again after up to 4, then 8 s.
+// An attempt that fails on a loaded machine is tried again after up to 4,
+// then 8 s (the player's back-off).
 constexpr int PlayingTimeout = 20000;
+// The name the sound server knows the player by.
+const QString kClientName = QStringLiteral("Lumo网络电台");
 }
 
 class TstEngineProcess : public QObject {
@@ -32,6 +35,8 @@ private slots:
     void soundServerMetOnTheHint_data();
     void soundServerMetOnTheHint();
     void missingEngineLeavesPlayerQuiet();
+    void streamKnownToTheMixer();
+    void frozenSoundServerIsAFailedAttempt();
 };
 
 void TstEngineProcess::engineOnlyWhilePlaying()
@@ -123,11 +128,11 @@ void TstEngineProcess::soundServerMetOnTheHint()
     QSignalSpy failed(&player, &MediaPlayer::PlaybackFailed);
 
     player.prepare();
-    QTRY_VERIFY_WITH_TIMEOUT(sound.clients().contains(QStringLiteral("lumoplayer")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sound.clients().contains(kClientName), 10000);
     QVERIFY(!sound.playing());
     if (restarted) {
         QVERIFY2(sound.restart(), qPrintable(sound.errorString()));
-        QVERIFY(!sound.clients().contains(QStringLiteral("lumoplayer")));
+        QVERIFY(!sound.clients().contains(kClientName));
     }
     player.setUrl(net(station));
     player.play();
@@ -155,6 +160,75 @@ void TstEngineProcess::missingEngineLeavesPlayerQuiet()
     QCOMPARE(player.playState(), PlayState::Stopped);
     QCOMPARE(player.currentPosition(), 0.0);
     QVERIFY(!player.getItemInfo(QStringLiteral("Title")).has_value());
+}
+
+// The stream as the desktop's mixer lists it: the player's name, icon and
+// role, the channel and its title as the stream's name, the knob's volume;
+// a volume set in the mixer is the player's from then on.
+void TstEngineProcess::streamKnownToTheMixer()
+{
+    PrivateSoundServer sound;
+    QVERIFY2(sound.ok(), qPrintable(sound.errorString()));
+    sound.applyToThisProcess();
+    IcecastStation station;
+    QVERIFY2(station.ok(), qPrintable(station.errorString()));
+    QVERIFY(station.setTitle(QString::fromLatin1(IcecastStation::NetMount), QStringLiteral("午间新闻")));
+    StreamPlayer player;
+    QSignalSpy volumes(&player, &MediaPlayer::VolumeChange);
+    player.setAutoStart(false);
+    player.setVolume(50);
+    player.setStreamName(QStringLiteral("网络电台"));
+    player.setUrl(net(station));
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sound.playing(), 5000);
+    for (const char *property : {"application.name = \"Lumo网络电台\"", "application.icon_name = \"org.lumo.Player\"",
+                                 "media.role = \"music\"", "media.name = \"网络电台 - 午间新闻\""}) {
+        QTRY_VERIFY2_WITH_TIMEOUT(sound.sinkInputs().contains(QString::fromUtf8(property)),
+                                  qPrintable(property + QStringLiteral(" not in:\n") + sound.sinkInputs()), 5000);
+    }
+    // The knob's 50 is the stream's 50 % (the server's scale is cubic too).
+    QVERIFY2(sound.sinkInputs().contains(QStringLiteral("/  50% /")), qPrintable(sound.sinkInputs()));
+    QVERIFY(volumes.isEmpty());
+
+    player.setVolume(35);
+    QTRY_VERIFY2_WITH_TIMEOUT(sound.sinkInputs().contains(QStringLiteral("/  35% /")), qPrintable(sound.sinkInputs()), 5000);
+    QVERIFY(sound.setStreamVolume(70));
+    QVERIFY(volumes.wait(5000));
+    QCOMPARE(volumes.last().at(0).toInt(), 70);
+    QCOMPARE(player.volume(), 70);
+    player.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!sound.playing(), 5000);
+}
+
+// The sound server stops (SIGSTOP) under a playing stream: the sound stands
+// still, nothing tells. Within 10 s the player no longer says it plays; once
+// the server goes on, it plays again by itself.
+void TstEngineProcess::frozenSoundServerIsAFailedAttempt()
+{
+    PrivateSoundServer sound;
+    QVERIFY2(sound.ok(), qPrintable(sound.errorString()));
+    sound.applyToThisProcess();
+    IcecastStation station;
+    QVERIFY2(station.ok(), qPrintable(station.errorString()));
+    StreamPlayer player;
+    player.setAutoStart(false);
+    player.setUrl(net(station));
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sound.playing(), 5000);
+    sound.freeze(true);
+    auto thaw = qScopeGuard([&sound] { sound.freeze(false); });
+    QElapsedTimer since;
+    since.start();
+    QTRY_VERIFY_WITH_TIMEOUT(player.playState() != PlayState::Playing, 10000);
+    QVERIFY2(since.elapsed() < 10000, qPrintable(QString::number(since.elapsed())));
+    thaw.dismiss();
+    sound.freeze(false);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(sound.playing(), 5000);
+    player.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!player.engineRunning(), 5000);
 }
 
 QTEST_GUILESS_MAIN(TstEngineProcess)

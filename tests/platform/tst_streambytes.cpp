@@ -171,6 +171,9 @@ void TstStreamBytes::dropsTheSilenceBeforeTheFirstSound_data()
     QTest::newRow("nothing but silence")
         << 2 << QStringList{"44100,0", "44100,0", "44100,0", "0,10"} << QStringList{"drop", "pass", "pass", "pass"}
         << qint64(1000);
+    // An encoder's priming, from a station's first frame: heard by nobody.
+    QTest::newRow("priming below -80 dBFS, then sound")
+        << 1 << QStringList{"q384,0", "q100,1052"} << QStringList{"drop", "cut 100"} << qint64(10);
     // Half a frame of zeros is no silent frame.
     QTest::newRow("a stereo frame half silent") << 2 << QStringList{"0,1"} << QStringList{"pass"} << qint64(0);
 }
@@ -186,8 +189,12 @@ void TstStreamBytes::dropsTheSilenceBeforeTheFirstSound()
     QStringList got;
     for (const QString &block : blocks) {
         const QStringList parts = block.split(u',');
-        const int zeros = parts.at(0).toInt(), sound = parts.at(1).toInt();
+        // "qN": N frames of faint priming (±3) instead of zeros.
+        const bool faint = parts.at(0).startsWith(u'q');
+        const int zeros = parts.at(0).mid(faint ? 1 : 0).toInt(), sound = parts.at(1).toInt();
         std::vector<std::int16_t> samples(std::size_t((zeros + sound) * channels), 0);
+        for (std::size_t i = 0; faint && i < std::size_t(zeros * channels); ++i)
+            samples[i] = std::int16_t(i % 2 ? 3 : -3);
         // "a stereo frame half silent": the right channel alone sounds.
         for (std::size_t i = std::size_t(zeros * channels); i < samples.size(); ++i)
             samples[i] = (i % 2 || channels == 1) ? 120 : 0;

@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -212,6 +214,21 @@ bool makeTone(const QString &path, double seconds, const QStringList &args)
     return true;
 }
 
+// The part of `from` after its first two seconds, its frames as they are,
+// into `to` (`args`: the container's options).
+bool cutStream(const QString &from, const QString &to, const QStringList &args)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-ss", "2",
+                                                      "-i", from, "-c", "copy"} + args + QStringList{to});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        qWarning("ffmpeg: %s", ffmpeg.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Served)
@@ -242,8 +259,11 @@ private slots:
     void playsStationOfSilence();
     void playsWhenStationReturns();
     void noSoundOutputEndsTheRequest();
+    void frozenEngineIsAFailedAttempt();
     void decodesStreamText_data();
     void decodesStreamText();
+    void cleansStreamText_data();
+    void cleansStreamText();
 
 private:
     QString source(const QString &name) const;
@@ -251,6 +271,7 @@ private:
     std::unique_ptr<IcecastStation> m_station;
     QTemporaryDir m_media;      // sound files made by ffmpeg for this run
     LoopbackHttpServer m_files; // serves them
+    LoopbackHttpServer m_servers; // serves one of them as SHOUTcast, and chunked
     QProcess m_mmsh;            // an mms-over-HTTP server of the tests' own
     quint16 m_mmshPort = 0;
 };
@@ -275,8 +296,33 @@ void TstStreamPlayer::initTestCase()
     // A quarter second as a station sends it: frames, no tags.
     QVERIFY(makeTone(media("burst.mp3"), 0.25, {"-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "0",
                                                 "-write_xing", "0", "-f", "mp3"}));
+    // MP3 as a listener joins it, from a station's encoder running for a
+    // while: frames cut out of a longer stream (without the encoder's first
+    // frames, whose priming is sound of its own). As encoders write it by
+    // default: an ID3v2 tag first (with a title in it), then a Xing frame.
+    QVERIFY(makeTone(media("long.mp3"), 8, {"-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "0",
+                                            "-write_xing", "0", "-f", "mp3"}));
+    QVERIFY(cutStream(media("long.mp3"), media("tagged.mp3"), {"-metadata", "title=Lumo 标签", "-f", "mp3"}));
+    QVERIFY(cutStream(media("long.mp3"), media("frames.mp3"), {"-id3v2_version", "0", "-write_xing", "0", "-f", "mp3"}));
+    // A station of little bandwidth: 22.05 kHz mono at 32 kbit/s.
+    QVERIFY(makeTone(media("low-long.mp3"), 8, {"-c:a", "libmp3lame", "-ar", "22050", "-b:a", "32k", "-f", "mp3"}));
+    QVERIFY(cutStream(media("low-long.mp3"), media("low.mp3"), {"-f", "mp3"}));
     m_files.serveFolder(m_media.path());
     QVERIFY2(m_files.start(), qPrintable(m_files.errorString()));
+    // Servers that answer otherwise than a web server does with a file.
+    QFile frames(media("frames.mp3"));
+    QVERIFY(frames.open(QIODevice::ReadOnly));
+    const QByteArray mp3 = frames.readAll();
+    LoopbackHttpServer::Reply icy = LoopbackHttpServer::Reply::of(200, mp3);
+    icy.statusLine = "ICY 200 OK"; // SHOUTcast 1: no HTTP version at all
+    icy.withLength = false;
+    icy.extraHeaders = "content-type: audio/mpeg\r\nicy-name: Lumo\r\nicy-br: 128\r\n";
+    m_servers.setReply("/icy.mp3", icy);
+    LoopbackHttpServer::Reply chunked = LoopbackHttpServer::Reply::of(200, mp3);
+    chunked.chunked = true;
+    chunked.extraHeaders = "Content-Type: audio/mpeg\r\n";
+    m_servers.setReply("/chunked.mp3", chunked);
+    QVERIFY2(m_servers.start(), qPrintable(m_servers.errorString()));
 
     // mms: Windows Media over HTTP, from the tests' own little server.
     m_mmshPort = testsupport::freeLoopbackPort();
@@ -293,16 +339,20 @@ void TstStreamPlayer::cleanupTestCase()
         m_mmsh.kill();
     m_mmsh.waitForFinished(2000);
     m_files.stop();
+    m_servers.stop();
 }
 
 // A sound source of the table below: "mount:/fm.mp3" on the station, "file:NAME"
-// served over HTTP, "mmsh:" or "mms:" for the mms server.
+// served over HTTP, "served:/PATH" as the other servers send it, "mmsh:" or
+// "mms:" for the mms server.
 QString TstStreamPlayer::source(const QString &name) const
 {
     if (name.startsWith(QLatin1String("mount:")))
         return m_station->url(name.mid(6));
     if (name.startsWith(QLatin1String("file:")))
         return m_files.url(QLatin1Char('/') + name.mid(5));
+    if (name.startsWith(QLatin1String("served:")))
+        return m_servers.url(name.mid(7));
     return QStringLiteral("%1//127.0.0.1:%2/live").arg(name).arg(m_mmshPort);
 }
 
@@ -733,6 +783,10 @@ void TstStreamPlayer::soundReachesOutput_data()
     QTest::newRow("net, full volume") << "mount:/net.mp3" << IcecastStation::NetHz << 100 << 3000 << 5000;
     QTest::newRow("net, volume 50") << "mount:/net.mp3" << IcecastStation::NetHz << 50 << 380 << 650;
     QTest::newRow("aac (adts)") << "file:tone.aac" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("mp3 with an id3v2 tag and a xing frame") << "file:tagged.mp3" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("mp3, 22.05 kHz mono 32 kbit/s") << "file:low.mp3" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("shoutcast's ICY 200 OK") << "served:/icy.mp3" << 440 << 100 << 3000 << 5000;
+    QTest::newRow("chunked body") << "served:/chunked.mp3" << 440 << 100 << 3000 << 5000;
     QTest::newRow("opus (ogg)") << "file:tone.opus" << 440 << 100 << 3000 << 5000;
     QTest::newRow("vorbis (ogg)") << "file:tone.ogg" << 440 << 100 << 3000 << 5000;
     QTest::newRow("hls, aac in mpeg-ts") << "file:hls.m3u8" << 440 << 100 << 3000 << 5000;
@@ -931,6 +985,47 @@ void TstStreamPlayer::noSoundOutputEndsTheRequest()
     QCOMPARE(player.playState(), PlayState::Stopped);
 }
 
+// The engine's process of this test now, 0 when none runs.
+qint64 enginePid()
+{
+    return testsupport::childRunning(QCoreApplication::applicationPid(),
+                                     QCoreApplication::applicationDirPath() + QStringLiteral("/lumoplayer-engine"));
+}
+
+// The engine stops (SIGSTOP) while it plays: no sound moves, nothing tells.
+// Within 10 s the player no longer says it plays and reaches for the stream
+// again, with an engine that answers; the frozen one going on (SIGCONT)
+// changes nothing of that.
+void TstStreamPlayer::frozenEngineIsAFailedAttempt()
+{
+    auto player = silentPlayer();
+    player->setAutoStart(false);
+    player->setUrl(m_station->url(mount(IcecastStation::NetMount)));
+    player->play();
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 10000);
+    const qint64 frozen = enginePid();
+    QVERIFY(frozen > 0);
+    QSignalSpy changes(player.get(), &MediaPlayer::PlayStateChange);
+    QVERIFY(::kill(pid_t(frozen), SIGSTOP) == 0);
+    auto thaw = qScopeGuard([frozen] { ::kill(pid_t(frozen), SIGCONT); });
+    QElapsedTimer since;
+    since.start();
+    QTRY_VERIFY_WITH_TIMEOUT(player->playState() != PlayState::Playing, 10000);
+    QVERIFY2(since.elapsed() < 10000, qPrintable(QString::number(since.elapsed())));
+    const QList<int> states = statesOf(changes);
+    QVERIFY2(states.contains(int(PlayState::Waiting)) || states.contains(int(PlayState::Transitioning)),
+             qPrintable(statesText(states)));
+    const double position = player->currentPosition();
+    thaw.dismiss();
+    ::kill(pid_t(frozen), SIGCONT);
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Playing, 15000);
+    QVERIFY(enginePid() != frozen);
+    QTRY_VERIFY_WITH_TIMEOUT(player->currentPosition() > position + 1.0, 5000); // the clock counts again
+    player->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!player->engineRunning(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station->listeners(mount(IcecastStation::NetMount)), 0, 5000);
+}
+
 void TstStreamPlayer::decodesStreamText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -952,6 +1047,27 @@ void TstStreamPlayer::decodesStreamText()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(decodeStreamText(bytes), text);
+}
+
+void TstStreamPlayer::cleansStreamText_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("clean") << QStringLiteral("新闻 - 天气") << QStringLiteral("新闻 - 天气");
+    QTest::newRow("terminal escape") << QStringLiteral("\x1b[2J\x1b]0;owned\x07新闻") << QStringLiteral("[2J]0;owned新闻");
+    QTest::newRow("line breaks between words") << QStringLiteral("Artist\r\nTitle") << QStringLiteral("Artist  Title");
+    QTest::newRow("tab") << QStringLiteral("A\tB") << QStringLiteral("A B");
+    QTest::newRow("C0 and DEL") << QStringLiteral("\x01" "a\x1f\x7f") << QStringLiteral("a");
+    QTest::newRow("C1") << QString(QChar(0x85)) + QStringLiteral("新") + QChar(0x9b) << QStringLiteral("新");
+    QTest::newRow("only controls") << QStringLiteral("\n\r\x1b") << QString();
+    QTest::newRow("ideographic space stays") << QStringLiteral("新闻\u3000天气") << QStringLiteral("新闻\u3000天气");
+}
+
+void TstStreamPlayer::cleansStreamText()
+{
+    QFETCH(QString, raw);
+    QFETCH(QString, shown);
+    QCOMPARE(cleanStreamText(raw), shown);
 }
 
 QTEST_GUILESS_MAIN(TstStreamPlayer)

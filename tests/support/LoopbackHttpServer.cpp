@@ -275,7 +275,9 @@ void LoopbackHttpServer::serve(int fd)
     reply.extraHeaders += validators;
 
     if (!stopping_ && !req.method.isEmpty()) {
-        QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
+        QByteArray answer = reply.statusLine.isEmpty()
+            ? "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n"
+            : reply.statusLine + "\r\n";
         if (reply.chunked)
             answer += "Transfer-Encoding: chunked\r\n";
         else if (reply.withLength)

@@ -45,6 +45,7 @@ public:
         // compared exactly, as servers do) gets 304 and no body.
         QByteArray etag;
         QByteArray lastModified;
+        QByteArray statusLine;   // instead of "HTTP/1.1 STATUS ...": a SHOUTcast server's "ICY 200 OK"
 
         static Reply of(int status, QByteArray body)
         {

@@ -84,6 +84,7 @@ void PrivateSoundServer::stop()
 {
     if (!m_server || m_server->state() == QProcess::NotRunning)
         return;
+    freeze(false); // a frozen server would not hear the request to end
     m_server->terminate();
     if (!m_server->waitForFinished(5000)) {
         m_server->kill();
@@ -126,4 +127,25 @@ QStringList PrivateSoundServer::clients() const
 bool PrivateSoundServer::playing() const
 {
     return !pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")}).trimmed().isEmpty();
+}
+
+QString PrivateSoundServer::sinkInputs() const
+{
+    return QString::fromUtf8(pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}));
+}
+
+bool PrivateSoundServer::setStreamVolume(int percent) const
+{
+    const QByteArray list = pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    const QByteArray index = list.trimmed().split('\t').value(0);
+    if (index.isEmpty())
+        return false;
+    pactl({QStringLiteral("set-sink-input-volume"), QString::fromLatin1(index), QString::number(percent) + QLatin1Char('%')});
+    return true;
+}
+
+void PrivateSoundServer::freeze(bool frozen) const
+{
+    if (m_server && m_server->processId() > 0)
+        ::kill(pid_t(m_server->processId()), frozen ? SIGSTOP : SIGCONT);
 }

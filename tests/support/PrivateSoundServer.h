@@ -33,6 +33,12 @@ public:
     // Names of the clients connected now, and whether any stream plays to the sink.
     QStringList clients() const;
     bool playing() const;
+    // `pactl list sink-inputs` (in the C locale): the streams as a mixer sees them.
+    QString sinkInputs() const;
+    // The first stream's volume set as a desktop's mixer sets it (percent).
+    bool setStreamVolume(int percent) const;
+    // The server stops (SIGSTOP) or goes on (SIGCONT), as a frozen sound server.
+    void freeze(bool frozen) const;
 
 private:
     bool start();

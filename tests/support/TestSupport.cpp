@@ -38,6 +38,11 @@ QProcessEnvironment playerEnvironment(QProcessEnvironment base, const QString &h
 
 bool childRuns(qint64 pid, const QString &file)
 {
+    return childRunning(pid, file) != 0;
+}
+
+qint64 childRunning(qint64 pid, const QString &file)
+{
     const QString program = QFileInfo(file).canonicalFilePath();
     const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &process : processes) {
@@ -48,9 +53,9 @@ bool childRuns(qint64 pid, const QString &file)
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 1 && fields[1].toLongLong() == pid
             && QFileInfo(QStringLiteral("/proc/%1/exe").arg(process)).canonicalFilePath() == program)
-            return true;
+            return process.toLongLong();
     }
-    return false;
+    return 0;
 }
 
 } // namespace testsupport

@@ -18,4 +18,6 @@ QByteArray fileBytes(const QString &path);
 QProcessEnvironment playerEnvironment(QProcessEnvironment base, const QString &home);
 // A child of process `pid` runs the program `file` now.
 bool childRuns(qint64 pid, const QString &file);
+// The process id of such a child, 0 when none runs.
+qint64 childRunning(qint64 pid, const QString &file);
 }

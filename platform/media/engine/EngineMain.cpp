@@ -5,26 +5,13 @@
 //   lumoplayer-engine [--output auto|null|wav:PATH] [--player-pid PID]
 //
 // One line per command on standard input, one line per event on standard
-// output (bytes from the station in base64); the end of the input ends it.
-//
-//   open ID URL      play URL (any stream before it ends); ID tags its events
-//   volume N         0..100, the knob's position
-//   stop             end the stream
-//
-//   ready                         plugins loaded, commands are taken
-//   ID opened                     the format is known, sound is being decoded
-//   ID playing                    sound goes to the output (again, after a refill)
-//   ID buffering PERCENT          paused while the buffer refills
-//   ID title BASE64               the station's title, as its bytes came
-//   ID playlist BASE64            the address is a playlist; the stream is over
-//   ID ended eof|unreachable|unplayable|nooutput [STATUS [SECONDS]]
-//                                 STATUS: the HTTP status the server answered
-//                                 with; SECONDS: its Retry-After
+// output, as EngineProtocol.h writes them; the end of the input ends it.
 //
 // --output: where the sound goes; without it, $LUMO_AUDIO_OUTPUT, else "auto"
 // (PulseAudio, else ALSA). "null" keeps time without a device (tests, demo);
 // "wav:PATH" writes 16-bit mono WAV (tests). Messages of the libraries go to
 // standard error, which the player sends nowhere unless LUMO_DEBUG is set.
+#include "platform/media/engine/EngineProtocol.h"
 #include "platform/media/engine/RadioPipeline.h"
 
 #include <glib-unix.h>
@@ -36,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/prctl.h>
@@ -43,11 +31,18 @@
 
 namespace {
 
+using engineprotocol::Command;
+using engineprotocol::CommandLine;
+using engineprotocol::Event;
+using engineprotocol::EventLine;
+
 GMainLoop *loop = nullptr;
 std::string output = "auto";
 std::unique_ptr<RadioPipeline> stream;
 std::string input;
+bool skipping = false; // within a line too long to be a command
 double gain = 1.0;
+std::string name;      // the stream's name at the sound server
 
 void say(const std::string &line)
 {
@@ -65,75 +60,72 @@ void say(const std::string &line)
     }
 }
 
-std::string base64(const std::string &bytes)
+void say(std::uint64_t id, Event event, const std::function<void(EventLine &)> &fill = {})
 {
-    gchar *text = g_base64_encode(reinterpret_cast<const guchar *>(bytes.data()), bytes.size());
-    std::string out(text);
-    g_free(text);
-    return out;
+    EventLine line;
+    line.id = id;
+    line.event = event;
+    if (fill)
+        fill(line);
+    say(engineprotocol::format(line));
 }
 
-// The knob's scale is cubic, as listeners know it: 50 is about -18 dB, and
-// an even turn of the knob sounds like an even step of loudness.
-double gainOf(long volume)
-{
-    const double v = double(std::clamp(volume, 0L, 100L)) / 100.0;
-    return v * v * v;
-}
-
-const char *endName(RadioPipeline::End end)
-{
-    switch (end) {
-    case RadioPipeline::End::Eof: return "eof";
-    case RadioPipeline::End::Unreachable: return "unreachable";
-    case RadioPipeline::End::Unplayable: return "unplayable";
-    case RadioPipeline::End::NoOutput: return "nooutput";
-    }
-    return "eof";
-}
-
-// What the stream's server answered, for the end line: " 503 20" (the
-// status, then the Retry-After's seconds), " 404", or nothing.
-std::string answerText()
-{
-    if (!stream || stream->httpStatus() <= 0)
-        return {};
-    std::string text = ' ' + std::to_string(stream->httpStatus());
-    if (stream->retryAfterS() >= 0)
-        text += ' ' + std::to_string(stream->retryAfterS());
-    return text;
-}
-
-void open(const std::string &id, const std::string &url)
+void open(std::uint64_t id, const std::string &url)
 {
     stream.reset();
     RadioPipeline::Listener listener;
-    const std::string tag = id + ' ';
-    listener.opened = [tag] { say(tag + "opened"); };
-    listener.playing = [tag] { say(tag + "playing"); };
-    listener.buffering = [tag](int percent) { say(tag + "buffering " + std::to_string(percent)); };
-    listener.title = [tag](const std::string &bytes) { say(tag + "title " + base64(bytes)); };
-    listener.playlist = [tag](const std::string &bytes) { say(tag + "playlist " + base64(bytes)); };
-    listener.ended = [tag](RadioPipeline::End end) { say(tag + "ended " + endName(end) + answerText()); };
+    listener.opened = [id] { say(id, Event::Opened); };
+    listener.playing = [id] { say(id, Event::Playing); };
+    listener.buffering = [id](int percent) { say(id, Event::Buffering, [&](EventLine &l) { l.value = percent; }); };
+    listener.title = [id](const std::string &bytes) { say(id, Event::Title, [&](EventLine &l) { l.bytes = bytes; }); };
+    listener.playlist = [id](const std::string &bytes) {
+        say(id, Event::Playlist, [&](EventLine &l) { l.bytes = bytes; });
+    };
+    listener.position = [id](guint64 ms) { say(id, Event::Position, [&](EventLine &l) { l.value = long(ms); }); };
+    listener.volume = [id](double newGain) {
+        gain = newGain;
+        say(id, Event::Volume, [&](EventLine &l) { l.value = engineprotocol::volumeOfGain(newGain); });
+    };
+    listener.ended = [id](RadioPipeline::End end) {
+        say(id, Event::Ended, [&](EventLine &l) {
+            l.end = end;
+            // What the server answered: its status and, for a server that
+            // asks to be left alone for a while, its Retry-After.
+            if (stream) {
+                l.value = std::max(0, stream->httpStatus());
+                l.retryAfterS = std::min<long long>(stream->retryAfterS(), 24 * 3600);
+                if (end == RadioPipeline::End::Unreachable && (l.value == 503 || l.value == 429))
+                    l.end = RadioPipeline::End::Busy;
+            }
+        });
+    };
     stream = std::make_unique<RadioPipeline>(url, output, gain, std::move(listener));
+    stream->setName(name);
     stream->start();
 }
 
-void command(const std::string &line)
+void command(const std::string &text)
 {
-    const std::size_t space = line.find(' ');
-    const std::string verb = line.substr(0, space);
-    const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
-    if (verb == "open") {
-        const std::size_t at = rest.find(' ');
-        if (at != std::string::npos && at > 0)
-            open(rest.substr(0, at), rest.substr(at + 1));
-    } else if (verb == "volume") {
-        gain = gainOf(std::strtol(rest.c_str(), nullptr, 10));
+    const std::optional<CommandLine> line = engineprotocol::parseCommand(text);
+    if (!line)
+        return; // not a command of ours: nothing is done
+    switch (line->command) {
+    case Command::Open:
+        open(line->id, line->text);
+        break;
+    case Command::Volume:
+        gain = engineprotocol::gainOf(line->value);
         if (stream)
             stream->setGain(gain);
-    } else if (verb == "stop") {
+        break;
+    case Command::Stop:
         stream.reset();
+        break;
+    case Command::Title:
+        name = line->text;
+        if (stream)
+            stream->setName(name);
+        break;
     }
 }
 
@@ -152,10 +144,15 @@ gboolean onInput(gint fd, GIOCondition, gpointer)
     while ((end = input.find('\n')) != std::string::npos) {
         const std::string line = input.substr(0, end);
         input.erase(0, end + 1);
-        command(line);
+        if (skipping) // the rest of a line too long to be a command
+            skipping = false;
+        else
+            command(line);
     }
-    if (input.size() > 64 * 1024) // no command is that long
+    if (input.size() > engineprotocol::MaxCommandBytes) { // no command is that long: its rest is dropped too
         input.clear();
+        skipping = true;
+    }
     return G_SOURCE_CONTINUE;
 }
 
@@ -190,7 +187,7 @@ int main(int argc, char **argv)
     loop = g_main_loop_new(nullptr, FALSE);
     RadioPipeline::loadBasePlugins(output);
     g_unix_fd_add(STDIN_FILENO, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), &onInput, nullptr);
-    say("ready");
+    say(engineprotocol::format(EventLine{}));
     // Until the first address comes: what its first sound would wait for.
     // An address that comes first is taken first (input goes before idle).
     g_idle_add([](gpointer) -> gboolean {

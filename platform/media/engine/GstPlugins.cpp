@@ -53,6 +53,7 @@ const char *pluginOf(const char *factory)
         {"vorbisdec", "vorbis"},          {"opusdec", "opus"},           {"audioconvert", "audioconvert"},
         {"audioresample", "audioresample"}, {"volume", "volume"},        {"pulsesink", "pulseaudio"},
         {"alsasink", "alsa"},             {"wavenc", "wavenc"},          {"capsfilter", "coreelements"},
+        {"decodebin3", "playback"},
     };
     for (const auto &[element, plugin] : table) {
         if (std::strcmp(element, factory) == 0)

@@ -103,7 +103,7 @@ SilenceTrim::Cut SilenceTrim::next(const std::int16_t *samples, std::size_t coun
         return cut;
     }
     std::size_t loud = 0;
-    while (loud < count && samples[loud] == 0)
+    while (loud < count && samples[loud] >= -QuietSample && samples[loud] <= QuietSample)
         ++loud;
     const std::size_t frames = loud / std::size_t(channels);
     const std::uint64_t ns = std::uint64_t(frames) * 1'000'000'000u / std::uint64_t(rate);

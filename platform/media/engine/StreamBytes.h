@@ -48,13 +48,15 @@ bool streamTitle(const std::string &block, std::string &title);
 
 // The digital silence in front of a stream's first sound, dropped once: the
 // MP3 decoder gives ~40 ms of it for the first frame of a stream joined
-// mid-way, which would otherwise sit in front of the sound at every start.
-// Digital silence is -100 dBFS and below, in 16-bit samples every sample but
-// 0 (one step is -90 dBFS). A station that sends nothing but silence still
+// mid-way, which would otherwise sit in front of the sound at every start,
+// and an encoder's first frames (a station's stream from its start) give
+// ~9 ms of priming at -80 dBFS and below. Silence here is what nobody hears:
+// 16-bit samples of at most QuietSample either way (3 steps, -80 dBFS). A station that sends nothing but silence still
 // starts: past MaxNs of dropped sound the rest plays as it comes.
 class SilenceTrim {
 public:
     static constexpr std::uint64_t MaxNs = 2'000'000'000;
+    static constexpr int QuietSample = 3;
 
     // What to do with one block of decoded sound.
     struct Cut {
