@@ -10,6 +10,7 @@
 #include "platform/page/LazyPageView.h"
 #include "playback/PlaybackController.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -36,7 +37,13 @@ void Form1::buildControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Lumoplayer"));
-    setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+    // Kept out of the task bar: as a tool window where Qt lets it be one
+    // plainly, by its window state on X11 (see KeepX11WindowOutOfTaskList).
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    } else {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+    }
     setFixedSize(349, 281);
     setWindowIcon(QIcon(ResFile(QStringLiteral("form1_icon.png"))));
 

@@ -132,6 +132,9 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public:
+    void setVisible(bool visible) override;
+
 private:
     void Form_LoadAfterFetch();
     void buildControls();
@@ -162,6 +165,8 @@ private:
     // with none, the hide mark ends the program.
     bool hideLeavesAWayBack() const;
     void describeHideMark();
+    // Asks for the keyboard again while the window, shown, has not got it.
+    void activateAgain(int checksLeft);
 
     Form1Services services_;
     std::unique_ptr<Form2Loader> about_;

@@ -15,6 +15,7 @@
 #include "settings/RefreshClock.h"
 #include "platform/desktop/Rounding.h"
 #include "platform/desktop/ScreenPlace.h"
+#include "platform/desktop/X11Window.h"
 #include "platform/desktop/Tray.h"
 #include "playback/VolumeKnob.h"
 
@@ -184,6 +185,36 @@ void Form1::bringForward()
     // The keyboard where it was left in the window, the play mark at first.
     QWidget *focused = focusWidget();
     (focused && focused != this ? focused : img_play)->setFocus(Qt::ActiveWindowFocusReason);
+    // mutter refuses the focus to an Xwayland window whose surface it has
+    // not matched yet (the first show of a session), while the X server, and
+    // so Qt, go on giving the window the keyboard: for a short while after
+    // the show, the window asks again whenever the window manager does not
+    // call it active.
+    activateAgain(15);
+}
+
+void Form1::activateAgain(int checksLeft)
+{
+    if (checksLeft <= 0)
+        return;
+    QTimer::singleShot(100, this, [this, checksLeft] {
+        if (!isVisible() || nshow == 0)
+            return;
+        if (!X11WindowManagerCallsActive(this).value_or(isActiveWindow()))
+            activateWindow();
+        activateAgain(checksLeft - 1);
+    });
+}
+
+void Form1::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        KeepX11WindowOutOfTaskList(this);
+        NameX11Window(this);
+    } else if (!visible && isVisible()) {
+        ReleaseX11Focus(this);
+    }
+    QWidget::setVisible(visible);
 }
 
 bool Form1::handleKey(const QKeyEvent &event)

@@ -10,6 +10,7 @@
 #include "schedule/NoticeLogic.h"
 #include "platform/desktop/Rounding.h"
 #include "platform/desktop/ScreenPlace.h"
+#include "platform/desktop/X11Window.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -28,6 +29,20 @@ msgForm::msgForm(MessageBoxes &boxes, QWidget *parent)
     setWindowTitle(QStringLiteral("Lumo网络电台通知"));
     setFixedSize(288, 168); // 4320 x 2520 twips
     setAttribute(Qt::WA_ShowWithoutActivating); // a notice must not take the keyboard away
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // On X11 the notice is drawn past the window manager (override-redirect):
+        // a managed window would be placed by the manager (sway's centres it),
+        // given the focus or a task-bar entry, and offered the focus when the
+        // main window goes (mutter aborts when the notice refuses it). Nor is
+        // it a tool window, which Qt makes transient for its unmapped group
+        // leader. Where X runs under a compositor (Xwayland) the window's shape
+        // is not honoured: the part not yet revealed is drawn transparent.
+        bypassesWindowManager_ = true;
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
+                       | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+        setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
     setMouseTracking(true);
     back_ = ResPixmap(QStringLiteral("msgform_back.png"));
 
@@ -116,6 +131,11 @@ void msgForm::takeKeyboard()
 {
     if (unloading_)
         return;
+    // Drawn past the window manager, the notice never asks for the keyboard
+    // by itself (and Qt refuses to activate a window that accepts none): the
+    // user's key does.
+    if (bypassesWindowManager_ && windowHandle())
+        windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     raise();
     activateWindow();
     Label1->setFocus(Qt::OtherFocusReason);
@@ -208,9 +228,10 @@ void msgForm::Image2_MouseDown(int button, int, float x, float y)
 {
     dragging_ = false;
     if (button == 1) {
-        if (!layer_ && windowHandle() && windowHandle()->startSystemMove())
+        if (!layer_ && !bypassesWindowManager_ && windowHandle() && windowHandle()->startSystemMove())
             return;
-        // No window manager to move it: follow the pointer ourselves.
+        // No window manager to move it (or none that moves this window):
+        // follow the pointer ourselves.
         dragging_ = true;
         dragHold_ = QPointF(x, y);
         return;
@@ -275,6 +296,9 @@ void msgForm::paintEvent(QPaintEvent *)
     if (back_.isNull())
         return;
     QPainter painter(this);
+    // Only the band revealed so far: the rest stays transparent where the
+    // window's shape is not honoured.
+    painter.setClipRect(RevealBand(RevealEdge, width(), height()));
     painter.drawPixmap(0, 0, back_);
 }
 
@@ -288,9 +312,20 @@ void msgForm::mouseMoveEvent(QMouseEvent *event)
 
 void msgForm::showEvent(QShowEvent *event)
 {
-    if (layer_ && !layer_->isOpen() && layer_->open(rightMargin_, 0))
+    if (layer_ && !layer_->isOpen() && layer_->open(rightMargin_, layerBottomMargin()))
         layer_->draw(RevealEdge, windowOpacity());
     QWidget::showEvent(event);
+}
+
+int msgForm::layerBottomMargin()
+{
+    // KWin keeps a layer surface clear of other layer surfaces only, not of
+    // Plasma's panels: the notice would cover the bottom panel. Plasma tells
+    // Xwayland's clients where its panels are (the work area), and natively
+    // nothing does.
+    if (!qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':')).contains(QLatin1String("KDE")))
+        return 0;
+    return X11WorkAreaBottomRows();
 }
 
 void msgForm::hideEvent(QHideEvent *event)

@@ -85,6 +85,9 @@ private:
     // compositor and take the keyboard.
     LayerSurface *layer_ = nullptr;
     int rightMargin_ = 0;
+    // The layer surface's distance from the screen's bottom edge.
+    static int layerBottomMargin();
+    bool bypassesWindowManager_ = false; // X11: drawn past the window manager
     void FadeOut();
     void fadeEnded();
 

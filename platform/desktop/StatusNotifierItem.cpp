@@ -27,6 +27,8 @@ const QString WatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher")
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 // A wheel notch in eighths of a degree, as Qt and Plasma count it.
 constexpr int Notch = 120;
+// What one Scroll call may turn the wheel by.
+constexpr long long MostNotchesPerCall = 3;
 
 QString Watcher() { return QString::fromLatin1(StatusNotifierItem::WatcherService); }
 
@@ -177,10 +179,11 @@ SniPixmapList SniPixmapsFor(const QIcon &icon, const QList<int> &sizes)
 SniScrollUnits SniScrollUnitsOf(const QString &program, int delta)
 {
     static const QStringList qtPanels{QStringLiteral("plasmashell"), QStringLiteral("lxqt-panel")};
-    static const QStringList gtkPanels{QStringLiteral("gnome-shell"), QStringLiteral("xfce4-panel"),
-                                       QStringLiteral("waybar")};
+    static const QStringList gtkPanels{QStringLiteral("gnome-shell"), QStringLiteral("xfce4-panel")};
     if (qtPanels.contains(program))
         return SniScrollUnits::QtAngle;
+    if (program == QLatin1String("waybar"))
+        return SniScrollUnits::WaybarHalfSteps;
     if (gtkPanels.contains(program))
         return SniScrollUnits::GtkSteps;
     return delta != 0 && delta % Notch == 0 ? SniScrollUnits::QtAngle : SniScrollUnits::GtkSteps;
@@ -188,8 +191,19 @@ SniScrollUnits SniScrollUnitsOf(const QString &program, int delta)
 
 int SniScrollEighths(int delta, const QString &orientation, SniScrollUnits units)
 {
-    long long eighths = units == SniScrollUnits::QtAngle ? delta : -(long long)delta * Notch;
-    eighths = std::clamp<long long>(eighths, -100LL * Notch, 100LL * Notch);
+    long long eighths = 0;
+    switch (units) {
+    case SniScrollUnits::QtAngle:
+        eighths = delta;
+        break;
+    case SniScrollUnits::GtkSteps:
+        eighths = -(long long)delta * Notch;
+        break;
+    case SniScrollUnits::WaybarHalfSteps:
+        eighths = -(long long)delta * (Notch / 2);
+        break;
+    }
+    eighths = std::clamp<long long>(eighths, -MostNotchesPerCall * Notch, MostNotchesPerCall * Notch);
     // The wheel turned sideways: right is up, as on the XEmbed icon.
     if (orientation.compare(QLatin1String("horizontal"), Qt::CaseInsensitive) == 0)
         eighths = -eighths;

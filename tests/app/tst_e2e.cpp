@@ -46,8 +46,14 @@ bool pickFromMenu(const XvfbDesktop &desktop, QPoint at, int button, const QStri
                   const std::function<bool()> &done)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        desktop.xdotool({"key", "Escape"}); // a menu left open by a missed attempt
-        QTest::qWait(200);
+        // A menu left open by a missed attempt. Not before the first: with no
+        // menu open the key goes to the window with the keyboard (the main
+        // window: a click on the notice leaves the keyboard where it was),
+        // and Escape hides it.
+        if (attempt > 0) {
+            desktop.xdotool({"key", "Escape"});
+            QTest::qWait(200);
+        }
         desktop.xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
                          QString::number(button)});
         QTest::qWait(800 + 700 * attempt);

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +107,23 @@ int plainInk(const QString &text, const QFont &font)
 }
 
 using Rig = Form1Rig<WatchingBoxes>;
+
+// What an X11 window manager reads from a window: the named properties
+// (xprop) and its attributes (xwininfo).
+QByteArray x11Look(WId window, const QStringList &properties)
+{
+    QByteArray look;
+    for (const auto &[program, args] :
+         {std::pair{QStringLiteral("xprop"), QStringList{"-id", QString::number(window)} + properties},
+          std::pair{QStringLiteral("xwininfo"), QStringList{"-id", QString::number(window)}}}) {
+        QProcess tool;
+        tool.start(program, args);
+        if (!tool.waitForFinished(5000))
+            return {};
+        look += tool.readAllStandardOutput();
+    }
+    return look;
+}
 } // namespace
 
 QString BuildSettingsHost()
@@ -174,6 +193,49 @@ private slots:
         QVERIFY(rig.load());
         QCOMPARE(rig.form.pos(), QPoint(337, 243)); // 5062 and 3652 twips, to the pixel
         QCOMPARE(rig.form.size(), QSize(349, 281));
+    }
+
+    // The main window and the notice as the window manager and the shell see
+    // them on X11: the application's id for the shell, out of the task bar
+    // and transient for nothing (Qt's tool windows are transient for an
+    // unmapped group leader, which mutter calls invalid); the notice past the
+    // window manager, never taking the keyboard, with an alpha channel for
+    // its unrevealed part.
+    void windowsAsTheWindowManagerSeesThem()
+    {
+        const QString desktopFile = QGuiApplication::desktopFileName();
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.lumo.Player"));
+        const auto restore = qScopeGuard([&] { QGuiApplication::setDesktopFileName(desktopFile); });
+        g_settingsHost = QStringLiteral("127.0.0.1:9");
+        Rig rig;
+        QVERIFY(rig.load());
+        rig.form.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.form));
+        const QByteArray main = x11Look(rig.form.winId(), {"WM_CLASS", "_GTK_APPLICATION_ID",
+                                                           "_KDE_NET_WM_DESKTOP_FILE", "WM_TRANSIENT_FOR",
+                                                           "_NET_WM_STATE"});
+        QVERIFY2(main.contains("WM_CLASS(STRING) = \"" + QCoreApplication::applicationName().toUtf8()
+                               + "\", \"org.lumo.Player\""), main);
+        QVERIFY2(main.contains("_GTK_APPLICATION_ID(UTF8_STRING) = \"org.lumo.Player\""), main);
+        QVERIFY2(main.contains("_KDE_NET_WM_DESKTOP_FILE(UTF8_STRING) = \"org.lumo.Player\""), main);
+        QVERIFY2(main.contains("WM_TRANSIENT_FOR:  not found"), main);
+        QVERIFY2(main.contains("_NET_WM_STATE_SKIP_TASKBAR") && main.contains("_NET_WM_STATE_SKIP_PAGER"), main);
+
+        ScriptedMessageBoxes boxes;
+        msgForm notice(boxes);
+        notice.Form_Load();
+        notice.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&notice));
+        const QByteArray look = x11Look(notice.winId(), {"WM_HINTS", "WM_TRANSIENT_FOR"});
+        QVERIFY2(look.contains("Override Redirect State: yes"), look);
+        QVERIFY2(look.contains("Client accepts input or input focus: False"), look);
+        QVERIFY2(look.contains("WM_TRANSIENT_FOR:  not found"), look);
+        QVERIFY2(look.contains("Depth: 32"), look);
+
+        // F6 hands the keyboard to the notice all the same: the user asked.
+        notice.takeKeyboard();
+        QTRY_COMPARE_WITH_TIMEOUT(QProcess::execute(QStringLiteral("sh"), {"-c", QStringLiteral(
+            "test \"$(xdotool getwindowfocus)\" = %1").arg(notice.winId())}), 0, 5000);
     }
 
     void failedDownloadLoadsLocalCopyAndRetriesOnPlay()

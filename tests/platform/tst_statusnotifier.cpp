@@ -25,16 +25,22 @@ private slots:
         QTest::newRow("LXQt: a notch up") << "lxqt-panel" << 120 << "vertical" << 120;
         QTest::newRow("xfce4-panel: a step up") << "xfce4-panel" << -1 << "vertical" << 120;
         QTest::newRow("GNOME: three steps down") << "gnome-shell" << 3 << "vertical" << -360;
-        QTest::newRow("waybar: two steps up") << "waybar" << -2 << "vertical" << 240;
+        // waybar: a wheel's notch is 2 (GTK's 1.5 rounded), a touchpad's stroke 1.
+        QTest::newRow("waybar: a notch up") << "waybar" << -2 << "vertical" << 120;
+        QTest::newRow("waybar: a notch down") << "waybar" << 2 << "vertical" << -120;
+        QTest::newRow("waybar: a touchpad's stroke up") << "waybar" << -1 << "vertical" << 60;
         QTest::newRow("GTK panel: sideways right") << "xfce4-panel" << 1 << "horizontal" << 120;
         QTest::newRow("Plasma: sideways, any case") << "plasmashell" << 120 << "Horizontal" << -120;
         // A panel not known by name: whole notches of 120 are Qt's count.
         QTest::newRow("another panel: a notch up, as Qt counts") << "some-panel" << 120 << "vertical" << 120;
         QTest::newRow("another panel: a step up, as GTK counts") << "some-panel" << -1 << "vertical" << 120;
         QTest::newRow("nothing") << "" << 0 << "vertical" << 0;
-        QTest::newRow("a hundred notches at the most") << "plasmashell" << 2147483647 << "vertical" << 12000;
-        QTest::newRow("and the other way") << "xfce4-panel" << -2147483647 - 1 << "vertical" << 12000;
-        QTest::newRow("an orientation nobody sends: vertical") << "waybar" << 1 << "diagonal" << -120;
+        QTest::newRow("three notches at the most") << "plasmashell" << 2147483647 << "vertical" << 360;
+        QTest::newRow("and the other way") << "xfce4-panel" << -2147483647 - 1 << "vertical" << 360;
+        QTest::newRow("another panel's Scroll(15): three notches down, not fifteen")
+            << "some-panel" << 15 << "vertical" << -360;
+        QTest::newRow("waybar: a fast flick, three notches at the most") << "waybar" << -10 << "vertical" << 360;
+        QTest::newRow("an orientation nobody sends: vertical") << "waybar" << 2 << "diagonal" << -120;
     }
     void scroll()
     {
