@@ -7,6 +7,9 @@ std::unique_ptr<Transfer> FetchSettingsFile(Downloader &d, const QString &strURL
 {
     Downloader::Options options;
     options.bound = bound;
+    // The file is megabytes with a full programme table, and seldom changes
+    // within the hour: the server is asked for it only if it changed.
+    options.ifChanged = true;
     options.accept = [](const QString &file, const std::atomic<bool> &cancel) { return IsSettingsFile(file, &cancel); };
     return d.start(strURL, strFile, options);
 }

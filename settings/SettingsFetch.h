@@ -9,7 +9,9 @@
 
 // Starts fetching strURL into strFile. The new file is kept only when it is a
 // settings file (IsSettingsFile); an answer that is not one counts as a failed
-// download. A failed fetch leaves strFile as it was.
+// download. A failed fetch leaves strFile as it was. The server is asked for
+// the file only if it changed since strFile was fetched: its answer that it
+// has not counts as a successful download of strFile as it is.
 std::unique_ptr<Transfer> FetchSettingsFile(Downloader &d, const QString &strURL, const QString &strFile,
                                             std::chrono::milliseconds bound = {});
 

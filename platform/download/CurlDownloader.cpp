@@ -1,6 +1,7 @@
 #include "platform/download/CurlDownloader.h"
 
 #include "platform/base/ProgramFiles.h"
+#include "platform/download/Validators.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,23 @@ namespace {
 
 // What the helper may take beyond its own bound before it is ended.
 constexpr std::chrono::milliseconds HelperGrace{3000};
+
+// The helper's exit status for a server's "not modified".
+constexpr int NotModifiedExit = 3;
+
+// What the helper tells of the answer after a complete transfer: "etag
+// VALUE" and "last-modified VALUE" lines.
+Validators readValidators(const QByteArray &told)
+{
+    Validators v;
+    for (const QByteArray &line : told.split('\n')) {
+        if (line.startsWith("etag "))
+            v.etag = line.mid(5);
+        else if (line.startsWith("last-modified "))
+            v.lastModified = line.mid(14);
+    }
+    return v;
+}
 
 // The temporary file's name beside the target: ".<name>.XXXXXX", the six
 // characters chosen by mkstemp.
@@ -88,9 +106,10 @@ private:
 // caller's check of the complete file on a worker thread, then the rename.
 class CurlTransfer final : public Transfer {
 public:
+    // conditional: the request names the target's validators.
     CurlTransfer(const QString &program, const QStringList &arguments, const QString &target,
-                 Downloader::Options options, std::chrono::milliseconds limit)
-        : temp_(target), target_(target), options_(std::move(options))
+                 Downloader::Options options, std::chrono::milliseconds limit, bool conditional)
+        : temp_(target), target_(target), options_(std::move(options)), conditional_(conditional)
     {
         if (!temp_.isOpen()) {
             failLater();
@@ -102,7 +121,9 @@ public:
         helper_.setChildProcessModifier([out] { ::dup2(out, STDOUT_FILENO); });
         helper_.setStandardInputFile(QProcess::nullDevice());
         helper_.setStandardOutputFile(QProcess::nullDevice());
-        helper_.setStandardErrorFile(QProcess::nullDevice());
+        // Its standard error tells the answer's validators, a few lines at
+        // its end (what the libraries there may say comes before them).
+        helper_.setReadChannel(QProcess::StandardError);
         connect(&helper_, &QProcess::finished, this, &CurlTransfer::helperEnded);
         connect(&helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
@@ -112,7 +133,7 @@ public:
         overrun_.setSingleShot(true);
         connect(&overrun_, &QTimer::timeout, this, [this] { helper_.kill(); });
         overrun_.start(limit);
-        helper_.start(program, arguments, QIODevice::NotOpen);
+        helper_.start(program, arguments, QIODevice::ReadOnly);
     }
 
     ~CurlTransfer() override
@@ -139,15 +160,19 @@ private:
     void helperEnded(int exitCode, QProcess::ExitStatus status)
     {
         overrun_.stop();
+        // The server's file is the target still: it stays, untouched.
+        if (status == QProcess::NormalExit && exitCode == NotModifiedExit && conditional_)
+            return end(true);
         if (status != QProcess::NormalExit || exitCode != 0)
             return end(false);
+        validators_ = readValidators(helper_.readAllStandardError().right(4096));
         if (!options_.accept)
-            return end(temp_.commit(target_));
+            return end(keep());
 
         auto promise = std::make_shared<QPromise<bool>>();
         connect(&check_, &QFutureWatcher<bool>::finished, this, [this] {
             const bool accepted = check_.future().resultCount() > 0 && check_.result();
-            end(accepted && !*cancel_ && temp_.commit(target_));
+            end(accepted && !*cancel_ && keep());
         });
         check_.setFuture(promise->future());
         promise->start();
@@ -156,6 +181,17 @@ private:
                 promise->addResult(accept(path, *cancel));
                 promise->finish();
             });
+    }
+
+    // The new file replaces the target; its validators are kept with it (only
+    // with a good copy: a bad body never names what the next request sends).
+    bool keep()
+    {
+        if (!temp_.commit(target_))
+            return false;
+        if (options_.ifChanged)
+            WriteValidators(target_, validators_);
+        return true;
     }
 
     void end(bool ok)
@@ -173,6 +209,8 @@ private:
     QTimer overrun_;
     std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
     QFutureWatcher<bool> check_;
+    const bool conditional_;
+    Validators validators_;
     bool ended_ = false;
 };
 
@@ -237,9 +275,19 @@ std::unique_ptr<Transfer> CurlDownloader::start(const QString &url, const QStrin
     if (!caFile_.isEmpty())
         arguments << QStringLiteral("--ca-file") << caFile_;
     arguments << QStringLiteral("--player-pid") << QString::number(::getpid());
+    // The copy's validators, if it has any and is the copy they came with.
+    bool conditional = false;
+    if (options.ifChanged && !target.isEmpty()) {
+        const Validators v = ReadValidators(target);
+        if (!v.etag.isEmpty())
+            arguments << QStringLiteral("--if-none-match") << QString::fromLatin1(v.etag);
+        if (!v.lastModified.isEmpty())
+            arguments << QStringLiteral("--if-modified-since") << QString::fromLatin1(v.lastModified);
+        conditional = !v.isEmpty();
+    }
     // The address is never read as an option, and no shell sees it.
     arguments << QStringLiteral("--") << url;
     // A target that cannot be written gives a transfer that fails at once:
     // its temporary file cannot be made.
-    return std::make_unique<CurlTransfer>(program(), arguments, target, options, bound + HelperGrace);
+    return std::make_unique<CurlTransfer>(program(), arguments, target, options, bound + HelperGrace, conditional);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The settings download over HTTP or HTTPS with libcurl: always past any
-// cache, certificates verified, and the target file replaced only by a
-// complete 2xx transfer that the caller's check took.
+// cache (asked of the server, with the copy's validators, only if the file
+// changed, when the caller wants that), certificates verified, and the target
+// file replaced only by a complete 2xx transfer that the caller's check took.
 //
 // The transfer itself runs in a small helper program beside this one
 // (lumoplayer-fetch), so that libcurl and the libraries it brings are never

@@ -19,8 +19,10 @@ public:
     using QObject::QObject;
 
 signals:
-    // True only for a complete 2xx transfer that the options' check took; the
-    // target file has then been replaced, atomically.
+    // True for a complete 2xx transfer that the options' check took (the
+    // target file has then been replaced, atomically), and for a server's
+    // word that the target is its file still (Options::ifChanged; the target
+    // is then left as it was).
     void finished(bool ok);
 };
 
@@ -34,6 +36,12 @@ public:
         // should give up (false) soon after `cancel` turns true. Empty: any
         // complete file will do.
         std::function<bool(const QString &file, const std::atomic<bool> &cancel)> accept;
+        // Asks for the file only if it changed since the answer that brought
+        // the target (by that answer's ETag and Last-Modified, kept beside the
+        // target with each good copy). A server that says it has not changed
+        // sends nothing: the target stays as it is, and the transfer counts as
+        // a success.
+        bool ifChanged = false;
     };
 
     virtual ~Downloader() = default;

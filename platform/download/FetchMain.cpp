@@ -4,12 +4,18 @@
 // for the whole session of a program that lives in the tray. The desktop's
 // proxy settings are asked here too (DesktopProxy), for the same reason.
 //
-//   lumoplayer-fetch --connect-timeout MS --timeout MS --max-bytes N [--ca-file PEM] [--player-pid PID] -- URL
+//   lumoplayer-fetch --connect-timeout MS --timeout MS --max-bytes N [--ca-file PEM] [--player-pid PID]
+//                    [--if-none-match ETAG] [--if-modified-since DATE] -- URL
 //
 // The body goes to standard output, which the caller opens on its temporary
 // file. The exit status is 0 only for a complete 2xx transfer of at most N
-// bytes; 1 for any failed transfer, 2 for a command line it does not take.
-// It prints nothing: a failed download is the caller's to report.
+// bytes; 3 when the server answered 304 to a request made conditional by
+// --if-none-match or --if-modified-since (the validators of the caller's
+// copy): the file has not changed, and nothing was written; 1 for any failed
+// transfer, 2 for a command line it does not take. After a complete
+// transfer it prints the answer's validators on standard error, a line each,
+// "etag VALUE" and "last-modified VALUE", when the server sent them; nothing
+// else: a failed download is the caller's to report.
 #include "Version.h"
 #include "platform/download/DesktopProxy.h"
 
@@ -20,14 +26,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 #include <strings.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
 
-enum Exit { Done = 0, Failed = 1, Usage = 2 };
+enum Exit { Done = 0, Failed = 1, Usage = 2, NotModified = 3 };
 
 struct Request {
     long connectMs = 0;
@@ -35,8 +43,24 @@ struct Request {
     curl_off_t maxBytes = 0;
     const char *caFile = nullptr;
     long long playerPid = 0; // the program that asked: the parent while it lives
+    const char *ifNoneMatch = nullptr;
+    const char *ifModifiedSince = nullptr;
     const char *url = nullptr;
 };
+
+// A validator as it may go into a header line: printable ASCII, no line
+// break (it came from a server once; it never adds a header of its own).
+bool headerValue(const char *text)
+{
+    const std::size_t n = std::strlen(text);
+    if (n == 0 || n > 512)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (static_cast<unsigned char>(text[i]) < 0x20 || static_cast<unsigned char>(text[i]) > 0x7e)
+            return false;
+    }
+    return true;
+}
 
 bool parseNumber(const char *text, long long &out)
 {
@@ -66,6 +90,10 @@ bool parse(int argc, char **argv, Request &r)
         } else if (name == "--ca-file" && *value) {
             r.caFile = value;
         } else if (name == "--player-pid" && parseNumber(value, r.playerPid)) {
+        } else if (name == "--if-none-match" && headerValue(value)) {
+            r.ifNoneMatch = value;
+        } else if (name == "--if-modified-since" && headerValue(value)) {
+            r.ifModifiedSince = value;
         } else {
             return false;
         }
@@ -110,6 +138,57 @@ size_t writeBody(char *data, size_t size, size_t count, void *user)
     return all;
 }
 
+// The validators of the last answer's head (a redirect's head starts anew).
+struct Answer {
+    std::string etag;
+    std::string lastModified;
+};
+
+size_t readHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *answer = static_cast<Answer *>(user);
+    const size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    if (line.substr(0, 5) == "HTTP/") {
+        *answer = {};
+        return bytes;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return bytes;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.remove_suffix(1);
+    const std::string name(line.substr(0, colon));
+    if (strcasecmp(name.c_str(), "ETag") == 0)
+        answer->etag = value;
+    else if (strcasecmp(name.c_str(), "Last-Modified") == 0)
+        answer->lastModified = value;
+    return bytes;
+}
+
+void tellValidators(const Answer &answer)
+{
+    std::string text;
+    if (!answer.etag.empty() && headerValue(answer.etag.c_str()))
+        text += "etag " + answer.etag + '\n';
+    if (!answer.lastModified.empty() && headerValue(answer.lastModified.c_str()))
+        text += "last-modified " + answer.lastModified + '\n';
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += std::size_t(n);
+    }
+}
+
 struct CurlDeleter {
     void operator()(CURL *c) const { curl_easy_cleanup(c); }
 };
@@ -123,8 +202,13 @@ Exit fetch(const Request &r)
     if (!curl)
         return Failed;
     std::unique_ptr<curl_slist, SlistDeleter> headers;
-    for (const char *h : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
-        curl_slist *next = curl_slist_append(headers.get(), h);
+    std::vector<std::string> lines = {"Cache-Control: no-cache", "Pragma: no-cache"};
+    if (r.ifNoneMatch)
+        lines.push_back(std::string("If-None-Match: ") + r.ifNoneMatch);
+    if (r.ifModifiedSince)
+        lines.push_back(std::string("If-Modified-Since: ") + r.ifModifiedSince);
+    for (const std::string &h : lines) {
+        curl_slist *next = curl_slist_append(headers.get(), h.c_str());
         if (!next)
             return Failed;
         headers.release();
@@ -132,6 +216,7 @@ Exit fetch(const Request &r)
     }
 
     Output out{r.maxBytes};
+    Answer answer;
     CURL *c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, r.url);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -152,6 +237,8 @@ Exit fetch(const Request &r)
     curl_easy_setopt(c, CURLOPT_USERAGENT, LumoUserAgent);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &out);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &readHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &answer);
     // The proxy of the desktop's settings, unless the proxy variables say otherwise.
     const std::optional<std::string> proxy = DesktopProxyFor(r.url);
     if (proxy)
@@ -162,6 +249,10 @@ Exit fetch(const Request &r)
 
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    // The caller's copy is the server's file still: nothing came, nothing
+    // was written.
+    if (status == 304 && (r.ifNoneMatch || r.ifModifiedSince) && out.written == 0)
+        return NotModified;
     if (status < 200 || status > 299)
         return Failed;
     // libcurl reports a body cut short of its Content-Length as an error; check
@@ -172,6 +263,7 @@ Exit fetch(const Request &r)
     curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &received);
     if ((expected >= 0 && received != expected) || received != out.written)
         return Failed;
+    tellValidators(answer);
     return Done;
 }
 

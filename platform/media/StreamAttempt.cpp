@@ -1,5 +1,7 @@
 #include "platform/media/StreamAttempt.h"
 
+#include <algorithm>
+
 void StreamAttempt::begin(const QString &address)
 {
     clear();
@@ -13,6 +15,7 @@ void StreamAttempt::clear()
     m_depth = 0;
     m_unplayable = false;
     m_mendable = false;
+    m_laterMs = 0;
 }
 
 std::optional<QString> StreamAttempt::next()
@@ -42,8 +45,9 @@ void StreamAttempt::named(const QStringList &entries)
     m_queue = named + m_queue;
 }
 
-void StreamAttempt::failed(bool mendable)
+void StreamAttempt::failed(bool mendable, int laterMs)
 {
+    m_laterMs = std::max(m_laterMs, laterMs);
     if (mendable)
         m_mendable = true;
     else

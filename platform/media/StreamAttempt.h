@@ -7,7 +7,7 @@
 // at most MaxDepth deep, at most MaxAddresses addresses opened, none of them
 // twice (a playlist naming itself, or two naming each other, is not fetched
 // again). It also tells, once every address has failed, whether asking again
-// later could help.
+// later could help, and how long a server asked to be left alone.
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -31,10 +31,13 @@ public:
     void named(const QStringList &entries);
     // The address opened last did not play; `mendable`: asking again later
     // may help (the station down, a refusal, an error page), unlike a stream
-    // with nothing in it to play.
-    void failed(bool mendable);
+    // with nothing in it to play. laterMs: the server asked not to be asked
+    // again before then (its Retry-After), 0 when it did not.
+    void failed(bool mendable, int laterMs = 0);
     // Every address failed in a way that asking again would not mend.
     bool unplayable() const { return m_unplayable && !m_mendable; }
+    // The longest any server of this attempt asked to wait, 0 if none did.
+    int laterMs() const { return m_laterMs; }
 
 private:
     struct Entry {
@@ -46,4 +49,5 @@ private:
     int m_depth = 0;        // how deep the address opened last was named
     bool m_unplayable = false;
     bool m_mendable = false;
+    int m_laterMs = 0;
 };

@@ -33,11 +33,6 @@ CommandLine stopCommand()
     return line;
 }
 
-// Milliseconds to wait before each new attempt to reach a stream that dropped
-// or could not be opened: soon at first (a station restarting), then ever
-// less often, so that a dead address costs its station one request in 30 s.
-constexpr int kRetryDelaysMs[] = {500, 1000, 2000, 4000, 8000, 16000, 30000};
-
 // An engine started on a hint is ended when no play request follows this soon.
 constexpr int kIdleEngineMs = 60000;
 
@@ -79,6 +74,16 @@ QString streamName(const QString &address)
     return name.isEmpty() ? address : name;
 }
 
+// How long a refusing server asked to be left alone: only "busy" (503) and
+// "too many requests" (429) say "later" with their Retry-After.
+int laterMsOf(const EventLine &event)
+{
+    const bool busy = event.end == End::Busy || event.value == 503 || event.value == 429;
+    if (!busy || event.retryAfterS < 0)
+        return 0;
+    return int(std::min<long>(event.retryAfterS, ReconnectBackoff::MaxLaterMs / 1000)) * 1000;
+}
+
 } // namespace
 
 StreamPlayer::StreamPlayer(const QStringList &engineArguments, QObject *parent)
@@ -95,6 +100,9 @@ StreamPlayer::StreamPlayer(const QStringList &engineArguments, QObject *parent)
         }
     });
     m_retryTimer.setSingleShot(true);
+    // A coarse timer may fire a little early; a server that said "later" is
+    // asked no sooner than it said.
+    m_retryTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
         if (m_wantPlay && m_activity == Activity::Retrying)
             open();
@@ -105,7 +113,7 @@ StreamPlayer::StreamPlayer(const QStringList &engineArguments, QObject *parent)
     m_healthy.setSingleShot(true);
     connect(&m_healthy, &QTimer::timeout, this, [this] {
         m_healthyLeftMs = 0;
-        m_retryCount = 0;
+        m_backoff.reset();
     });
     m_stall.setSingleShot(true);
     m_stall.setInterval(StallMs);
@@ -130,9 +138,9 @@ bool StreamPlayer::engineRunning() const
     return m_engine->hasProcess();
 }
 
-int StreamPlayer::retryDelayMs(int failures)
+void StreamPlayer::setRandomSource(ReconnectBackoff::Random random)
 {
-    return kRetryDelaysMs[std::clamp<int>(failures, 0, std::size(kRetryDelaysMs) - 1)];
+    m_backoff = ReconnectBackoff(std::move(random));
 }
 
 void StreamPlayer::setAutoStart(bool on)
@@ -193,7 +201,7 @@ void StreamPlayer::play()
     if (m_url.isEmpty() || (m_wantPlay && m_activity != Activity::Idle))
         return;
     m_wantPlay = true;
-    m_retryCount = 0;
+    m_backoff.reset();
     m_positionBase = 0;
     open();
 }
@@ -259,7 +267,7 @@ void StreamPlayer::openNext()
     }
     const std::optional<QString> address = m_attempt.next();
     if (!address) {
-        streamGone(m_attempt.unplayable() ? Outcome::Unplayable : Outcome::Unreachable);
+        streamGone(m_attempt.unplayable() ? Outcome::Unplayable : Outcome::Unreachable, m_attempt.laterMs());
         updateState();
         return;
     }
@@ -343,7 +351,7 @@ void StreamPlayer::engineEvent(const EventLine &event)
         }
         break;
     case Event::Ended:
-        ended(event.end);
+        ended(event);
         return;
     case Event::Ready:
         break;
@@ -400,15 +408,18 @@ void StreamPlayer::sendName()
 }
 
 // The engine says the stream is over.
-void StreamPlayer::ended(End why)
+void StreamPlayer::ended(const EventLine &event)
 {
     m_deadline.stop();
+    const End why = event.end;
     // No sound output would not get better by asking again, for this
     // address or any other.
     if (why == End::NoOutput) {
         streamGone(Outcome::Unplayable);
     } else if (m_activity == Activity::Opening) {
-        m_attempt.failed(why != End::Unplayable);
+        // A server that is full or busy refused like any other; its "later"
+        // holds back the next attempt.
+        m_attempt.failed(why != End::Unplayable, laterMsOf(event));
         openNext();
         return;
     } else if (why == End::Unplayable) {
@@ -469,7 +480,7 @@ void StreamPlayer::stopClock()
     }
 }
 
-void StreamPlayer::streamGone(Outcome outcome)
+void StreamPlayer::streamGone(Outcome outcome, int laterMs)
 {
     m_deadline.stop();
     runHealthy(false);
@@ -486,7 +497,7 @@ void StreamPlayer::streamGone(Outcome outcome)
     case Outcome::Dropped:
     case Outcome::Unreachable:
         m_activity = Activity::Retrying;
-        m_retryTimer.start(retryDelayMs(m_retryCount++));
+        m_retryTimer.start(m_backoff.failed(laterMs));
         return;
     case Outcome::Unplayable:
         m_wantPlay = false;

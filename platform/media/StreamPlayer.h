@@ -12,10 +12,12 @@
 // ended when the request ends (stop, close, or a stream that cannot play).
 //
 // The back-off: a stream that cannot be reached, or that drops, is reached
-// for again after 0.5, 1, 2, 4, 8, 16 s, then every 30 s, until the user
-// stops. The count starts again only once a connection has played for
-// HealthyMs: a station that sends a burst and drops is asked no more often
-// than the schedule allows. An address that does not start playing within
+// for again after waits that grow to at most 30 s, each drawn at random below
+// its step (ReconnectBackoff), until the user stops; a server that answers
+// 503 or 429 with a Retry-After is asked no sooner than it said. The count
+// starts again only once a connection has played for HealthyMs: a station
+// that sends a burst and drops is asked no more often than the schedule
+// allows. An address that does not start playing within
 // OpenDeadlineMs (a station that trickles, or never answers), or a buffer that
 // does not refill within as long, counts as a failed attempt. While a stream
 // is said to play, the engine tells each second how much sound has gone to
@@ -23,6 +25,7 @@
 // server frozen), the attempt has failed too, and the next one gets a fresh
 // engine. Only time spent playing counts towards HealthyMs.
 #include "platform/media/MediaPlayer.h"
+#include "platform/media/ReconnectBackoff.h"
 #include "platform/media/StreamAttempt.h"
 #include "platform/media/engine/EngineProtocol.h"
 
@@ -43,11 +46,12 @@ public:
     static constexpr int HealthyMs = 10000;
     static constexpr int OpenDeadlineMs = 10000;
     static constexpr int StallMs = 5000;
-    // Milliseconds to wait before the next attempt after `failures` in a row.
-    static int retryDelayMs(int failures);
 
     // Where the engine's program is (tests); by default beside the program.
     void setEngineProgram(const QString &path);
+    // Where the back-off draws its waits from (tests); by default the
+    // system's random source.
+    void setRandomSource(ReconnectBackoff::Random random);
     // The engine's process exists now (a play request stands, a hint came,
     // or it is on its way out).
     bool engineRunning() const;
@@ -88,9 +92,9 @@ private:
     bool ensureEngine();
     void open();
     void openNext();
-    void ended(engineprotocol::End why);
+    void ended(const engineprotocol::EventLine &event);
     void deadlinePassed();
-    void streamGone(Outcome outcome);
+    void streamGone(Outcome outcome, int laterMs = 0);
     void halt();
     void updateState();
     void announceTitle();
@@ -111,7 +115,7 @@ private:
     StreamAttempt m_attempt;      // the addresses that stand for the stream now
     QString m_address;            // the one open now
     quint64 m_streamId = 0;       // the engine's events of other streams count for nothing
-    int m_retryCount = 0;         // attempts in a row that did not play long enough
+    ReconnectBackoff m_backoff;   // counts the attempts in a row that did not play long enough
     QTimer m_retryTimer;
     QTimer m_deadline;            // opening, or refilling, must be done by then
     QTimer m_healthy;             // the connection has played long enough (runs while it plays)

@@ -191,7 +191,9 @@ private slots:
         const double keyed = secondsOfTheDay();
         QVERIFY(desktop.xdotool({"key", "space"}).ok());
         QTRY_COMPARE_WITH_TIMEOUT(station.listeners(IcecastStation::NetMount), 1, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(spokeWith(orca, QStringLiteral("正在播放"), keyed), 10000);
+        // A station just started may fail the first attempts; the player's
+        // back-off tries again after up to 4, then 8 s.
+        QTRY_VERIFY_WITH_TIMEOUT(spokeWith(orca, QStringLiteral("正在播放"), keyed), 20000);
         const auto shown = orca.firstTime({QStringLiteral("accessible-name"), QStringLiteral("| 正在播放]")}, keyed);
         const auto playingSaid = orca.firstTime({QStringLiteral("SPEECH OUTPUT:"), QStringLiteral("正在播放")}, keyed);
         QVERIFY(playingSaid);

@@ -20,6 +20,9 @@ QString net(const IcecastStation &station)
 {
     return station.url(QString::fromLatin1(IcecastStation::NetMount));
 }
+// An attempt that fails on a loaded machine is tried again after up to 4,
+// then 8 s (the player's back-off).
+constexpr int PlayingTimeout = 20000;
 // The name the sound server knows the player by.
 const QString kClientName = QStringLiteral("Lumo网络电台");
 }
@@ -55,7 +58,7 @@ void TstEngineProcess::engineOnlyWhilePlaying()
     for (int round = 0; round < 2; ++round) {
         player.play();
         QVERIFY(player.engineRunning());
-        QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, PlayingTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(player.getItemInfo(QStringLiteral("Title")).value_or(QString()),
                                   QStringLiteral("午间新闻"), 6000);
         QCOMPARE(player.volume(), 35);
@@ -95,7 +98,7 @@ void TstEngineProcess::preparesOnAHintWithoutPlaying()
     player.setUrl(net(station));
     QVERIFY(player.engineRunning());
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, PlayingTimeout);
     player.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!player.engineRunning(), 5000);
 }
@@ -133,7 +136,7 @@ void TstEngineProcess::soundServerMetOnTheHint()
     }
     player.setUrl(net(station));
     player.play();
-    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), PlayState::Playing, PlayingTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(sound.playing(), 5000);
     QVERIFY(failed.isEmpty());
     player.stop();

@@ -2,7 +2,8 @@
 // any sound: playlist or stream, the addresses a playlist names (and those it
 // may not), the bounds of one attempt through playlists, the station's
 // titles taken out of the sound however the body is cut into pieces, and the
-// digital silence dropped in front of the first sound.
+// digital silence dropped in front of the first sound, and how long a
+// refusing server asks to be left alone.
 #include "platform/media/PlaylistReader.h"
 #include "platform/media/StreamAttempt.h"
 #include "platform/media/engine/StreamBytes.h"
@@ -21,6 +22,9 @@ private slots:
     void separatesTitlesFromSound();
     void dropsTheSilenceBeforeTheFirstSound_data();
     void dropsTheSilenceBeforeTheFirstSound();
+    void readsRetryAfter_data();
+    void readsRetryAfter();
+    void attemptKeepsTheLongestLater();
 };
 
 void TstStreamBytes::classifiesTheBody_data()
@@ -200,6 +204,57 @@ void TstStreamBytes::dropsTheSilenceBeforeTheFirstSound()
     }
     QCOMPARE(got, done);
     QCOMPARE(qint64(trim.trimmedNs() / 1000000), trimmedMs);
+}
+
+void TstStreamBytes::readsRetryAfter_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<qint64>("seconds");
+    // "Now" below is Sun, 06 Nov 1994 08:49:37 GMT.
+    QTest::newRow("seconds") << QByteArray("20") << qint64(20);
+    QTest::newRow("zero") << QByteArray("0") << qint64(0);
+    QTest::newRow("blanks around") << QByteArray("  120 \t") << qint64(120);
+    QTest::newRow("huge") << QByteArray("99999999999999999999999") << qint64(2147483647);
+    QTest::newRow("a date 20 s ahead") << QByteArray("Sun, 06 Nov 1994 08:49:57 GMT") << qint64(20);
+    QTest::newRow("a date next day") << QByteArray("Mon, 07 Nov 1994 08:49:37 GMT") << qint64(86400);
+    QTest::newRow("a date across a leap day") << QByteArray("Wed, 01 Mar 2000 00:00:00 GMT") << qint64(167757023);
+    QTest::newRow("a date past") << QByteArray("Sat, 05 Nov 1994 08:49:37 GMT") << qint64(0);
+    QTest::newRow("negative") << QByteArray("-5") << qint64(-1);
+    QTest::newRow("fraction") << QByteArray("1.5") << qint64(-1);
+    QTest::newRow("empty") << QByteArray("") << qint64(-1);
+    QTest::newRow("words") << QByteArray("later please") << qint64(-1);
+    QTest::newRow("the obsolete date form") << QByteArray("Sunday, 06-Nov-94 08:49:57 GMT") << qint64(-1);
+    QTest::newRow("no zone") << QByteArray("Sun, 06 Nov 1994 08:49:57 UTC") << qint64(-1);
+    QTest::newRow("no such month") << QByteArray("Sun, 06 Foo 1994 08:49:57 GMT") << qint64(-1);
+    QTest::newRow("hour 25") << QByteArray("Sun, 06 Nov 1994 25:49:57 GMT") << qint64(-1);
+}
+
+void TstStreamBytes::readsRetryAfter()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(qint64, seconds);
+    const std::time_t now = 784111777; // Sun, 06 Nov 1994 08:49:37 GMT
+    QCOMPARE(qint64(streambytes::retryAfterSeconds(value.toStdString(), now)), seconds);
+}
+
+void TstStreamBytes::attemptKeepsTheLongestLater()
+{
+    // Two servers of one playlist refuse with "later": the attempt waits for
+    // the longer; a new attempt starts without it.
+    StreamAttempt attempt;
+    attempt.begin(QStringLiteral("http://a/list.m3u"));
+    QVERIFY(attempt.next());
+    attempt.named({QStringLiteral("http://b/fm.mp3"), QStringLiteral("http://c/fm.mp3"), QStringLiteral("http://d/fm.mp3")});
+    QVERIFY(attempt.next());
+    attempt.failed(true, 20000);
+    QVERIFY(attempt.next());
+    attempt.failed(true, 5000);
+    QVERIFY(attempt.next());
+    attempt.failed(true);
+    QCOMPARE(attempt.next(), std::nullopt);
+    QCOMPARE(attempt.laterMs(), 20000);
+    attempt.begin(QStringLiteral("http://a/list.m3u"));
+    QCOMPARE(attempt.laterMs(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstStreamBytes)

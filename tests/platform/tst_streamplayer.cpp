@@ -6,13 +6,16 @@
 // nothing but silence, and a machine with no sound output at all.
 #include "tests/support/IcecastStation.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "platform/media/ReconnectBackoff.h"
 #include "platform/media/StreamPlayer.h"
 #include "platform/media/StreamText.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -49,10 +52,39 @@ QStringList output(const QString &where)
     return {QStringLiteral("--output"), where};
 }
 
+// A player whose back-off always draws its shortest wait (a quarter of each
+// step), so that the tests of retries take the least time it allows and may
+// say exactly how long each wait is.
 std::unique_ptr<StreamPlayer> silentPlayer()
 {
-    return std::make_unique<StreamPlayer>(output(QStringLiteral("null")));
+    auto player = std::make_unique<StreamPlayer>(output(QStringLiteral("null")));
+    player->setRandomSource([] { return 0.0; });
+    return player;
 }
+
+// The waits a player made between attempts: from each Waiting to the
+// Transitioning that followed it, in ms.
+class WaitClock : public QObject {
+public:
+    explicit WaitClock(MediaPlayer &player)
+    {
+        m_clock.start();
+        connect(&player, &MediaPlayer::PlayStateChange, this, [this](PlayState state) {
+            if (state == PlayState::Waiting)
+                m_since = m_clock.elapsed();
+            else if (state == PlayState::Transitioning && m_since >= 0) {
+                m_waits.append(m_clock.elapsed() - m_since);
+                m_since = -1;
+            }
+        });
+    }
+    const QList<qint64> &waits() const { return m_waits; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_since = -1;
+    QList<qint64> m_waits;
+};
 
 QList<int> statesOf(const QSignalSpy &changes)
 {
@@ -214,6 +246,9 @@ private slots:
     void playlistAddressPlays_data();
     void playlistAddressPlays();
     void backOffGrowsToItsCap();
+    void waitsAreDrawnBelowTheirSteps();
+    void serverLaterHoldsTheNextAttempt_data();
+    void serverLaterHoldsTheNextAttempt();
     void flappingStationIsAskedByTheSchedule();
     void stalledOpeningEndsInTheBackOff_data();
     void stalledOpeningEndsInTheBackOff();
@@ -479,7 +514,7 @@ void TstStreamPlayer::unreachableStreamIsTriedAgain()
         // last attempt may still be on its way).
         QVERIFY2(times.size() <= made && times.size() >= made - 1,
                  qPrintable(QStringLiteral("%1 requests of the address in %2 attempts").arg(times.size()).arg(made)));
-        QVERIFY2(times[1] - times[0] >= 450 && times[2] - times[1] >= 950,
+        QVERIFY2(times[1] - times[0] >= 950 && times[2] - times[1] >= 1950,
                  qPrintable(QStringLiteral("attempts at %1, %2, %3 ms").arg(times[0]).arg(times[1]).arg(times[2])));
     }
 
@@ -561,12 +596,99 @@ void TstStreamPlayer::playlistAddressPlays()
 
 void TstStreamPlayer::backOffGrowsToItsCap()
 {
-    // Seconds before attempt n+1 after n attempts that failed: doubling from
-    // half a second, then at most one attempt every 30 s for a dead address.
-    const QList<int> expected{500, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000};
+    // The longest wait before attempt n+1 after n attempts that failed:
+    // doubling from 4 s, then at most one attempt every 30 s for a dead address.
+    const QList<int> expected{4000, 8000, 16000, 30000, 30000, 30000, 30000};
     for (int failures = 0; failures < expected.size(); ++failures)
-        QCOMPARE(StreamPlayer::retryDelayMs(failures), expected[failures]);
-    QCOMPARE(StreamPlayer::retryDelayMs(1000), 30000);
+        QCOMPARE(ReconnectBackoff::stepMs(failures), expected[failures]);
+    QCOMPARE(ReconnectBackoff::stepMs(1000), 30000);
+}
+
+// One player against a station that is down: its first five waits are drawn
+// below their steps (here from a source of the test's own), none longer than
+// its step, most of them well off it, so that a whole audience that lost the
+// station together does not come back together.
+void TstStreamPlayer::waitsAreDrawnBelowTheirSteps()
+{
+    auto player = std::make_unique<StreamPlayer>(output(QStringLiteral("null")));
+    const QList<double> parts{0.5, 0.0, 0.25, 0.0, 0.0};
+    player->setRandomSource([parts, at = 0]() mutable { return parts.value(at++, 0.0); });
+    WaitClock clock(*player);
+    player->setAutoStart(false);
+    player->setUrl(QStringLiteral("http://127.0.0.1:%1/fm.mp3").arg(testsupport::freeLoopbackPort()));
+    player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(clock.waits().size() >= 5, 60000);
+    player->stop();
+
+    const QList<qint64> expected{2500, 2000, 7000, 7500, 7500};
+    const QList<qint64> steps{4000, 8000, 16000, 30000, 30000};
+    QString shown;
+    int wellOff = 0;
+    for (int i = 0; i < 5; ++i) {
+        const qint64 wait = clock.waits().at(i);
+        shown += QStringLiteral(" %1").arg(wait);
+        // Waited for as long as drawn (the engine's answer adds a little).
+        QVERIFY2(wait >= expected[i] && wait < expected[i] + 1000, qPrintable(shown));
+        QVERIFY2(wait <= steps[i], qPrintable(shown));
+        if (wait < steps[i] * 0.9)
+            ++wellOff;
+    }
+    qInfo("the first five waits, ms:%s", qPrintable(shown));
+    QVERIFY2(wellOff >= 2, qPrintable(shown));
+}
+
+void TstStreamPlayer::serverLaterHoldsTheNextAttempt_data()
+{
+    // What the stream's server answers, and how long after its first
+    // request the second may come at the earliest and the latest (the
+    // test's player draws the back-off's shortest wait, 1 s, and the least
+    // spread of a "later").
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<int>("leastMs");
+    QTest::addColumn<int>("mostMs");
+    QTest::newRow("503, Retry-After: 20") << 503 << QByteArray("20") << 20000 << 24000;
+    QTest::newRow("429, Retry-After: 3") << 429 << QByteArray("3") << 3000 << 7000;
+    QTest::newRow("503, Retry-After as a date 5 s ahead") << 503 << QByteArray("date") << 3000 << 9000;
+    // Without a Retry-After, or with one on an answer that is no "later",
+    // the back-off alone decides.
+    QTest::newRow("503 alone") << 503 << QByteArray() << 1000 << 4000;
+    QTest::newRow("404, Retry-After: 20") << 404 << QByteArray("20") << 1000 << 4000;
+}
+
+// A server that answers "later" (503 busy, 429 too many requests) with a
+// Retry-After is asked no sooner than it said; meanwhile the player waits.
+void TstStreamPlayer::serverLaterHoldsTheNextAttempt()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(int, leastMs);
+    QFETCH(int, mostMs);
+    if (retryAfter == "date") {
+        const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(5);
+        retryAfter = QLocale::c().toString(at, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+    }
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::of(status, "<html>full, come back later</html>");
+    reply.extraHeaders = "Content-Type: text/html\r\n";
+    if (!retryAfter.isEmpty())
+        reply.extraHeaders += "Retry-After: " + retryAfter + "\r\n";
+    server.setReply("/fm.mp3", reply);
+
+    auto player = silentPlayer();
+    player->setAutoStart(false);
+    player->setUrl(server.url(QStringLiteral("/fm.mp3")));
+    player->play();
+    QTRY_COMPARE_WITH_TIMEOUT(player->playState(), PlayState::Waiting, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/fm.mp3") >= 2, mostMs + 5000);
+    const QList<qint64> times = server.requestTimes("/fm.mp3");
+    const qint64 apart = times[1] - times[0];
+    qInfo("the second request came %lld ms after the first", qlonglong(apart));
+    QVERIFY2(apart >= leastMs && apart <= mostMs, qPrintable(QString::number(apart)));
+    player->stop();
+    QCOMPARE(player->playState(), PlayState::Stopped);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
 }
 
 // A station that sends a quarter second of sound and drops the listener, over
@@ -593,7 +715,7 @@ void TstStreamPlayer::flappingStationIsAskedByTheSchedule()
     QVERIFY2(statesOf(changes).contains(int(PlayState::Playing)), qPrintable(statesText(statesOf(changes))));
     const QList<qint64> times = server.requestTimes("/flap.mp3");
     for (int i = 1; i < times.size(); ++i) {
-        QVERIFY2(times[i] - times[i - 1] >= StreamPlayer::retryDelayMs(i - 1) - 50,
+        QVERIFY2(times[i] - times[i - 1] >= ReconnectBackoff::stepMs(i - 1) / 4 - 50,
                  qPrintable(QStringLiteral("request %1 came %2 ms after the one before").arg(i).arg(times[i] - times[i - 1])));
     }
     player->stop();

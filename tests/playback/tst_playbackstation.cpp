@@ -17,7 +17,10 @@
 #include "tests/playback/PlaybackRig.h"
 
 namespace {
-constexpr int StartTimeout = 10000;   // connecting, buffering and the first title
+// Connecting, buffering and the first title; on a loaded machine an attempt
+// may fail (seen: the engine's first pipeline stopping "not-linked" twice),
+// and the player's back-off tries again after up to 4, then 8 s.
+constexpr int StartTimeout = 20000;
 const QString FmTitle = QStringLiteral("调频音乐：午后时光");
 const QString NetTitle = QStringLiteral("网络电台·晨间新闻");
 

@@ -1,6 +1,6 @@
 // The settings fetch with the real libcurl client against a real HTTP server
 // on loopback: the local copy changes only by a complete 2xx transfer of a
-// settings file.
+// settings file, and a file that has not changed since is not sent again.
 #include "platform/download/CurlDownloader.h"
 #include "settings/SettingsFetch.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -52,6 +53,8 @@ private slots:
     void everyRequestBypassesCaches();
     void createsMissingFolder();
     void cancelEndsTransfer();
+    void unchangedFileIsNotFetchedAgain_data();
+    void unchangedFileIsNotFetchedAgain();
 };
 
 void TstDownloadini::initTestCase()
@@ -199,6 +202,103 @@ void TstDownloadini::cancelEndsTransfer()
     QCOMPARE(ended.count(), 0);
     QCOMPARE(contents(target()), oldCopy_);
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settingLumo.kk")});
+}
+
+void TstDownloadini::unchangedFileIsNotFetchedAgain_data()
+{
+    // The validators the server sends with its file, and whether the next
+    // request names them (one that could go into no header is not kept).
+    QTest::addColumn<QByteArray>("etag");
+    QTest::addColumn<QByteArray>("lastModified");
+    QTest::addColumn<bool>("conditional");
+    const QByteArray date = "Mon, 14 Dec 2026 09:00:00 GMT";
+    QTest::newRow("ETag") << QByteArray("\"v1\"") << QByteArray() << true;
+    QTest::newRow("Last-Modified") << QByteArray() << date << true;
+    QTest::newRow("both") << QByteArray("W/\"5f-1a2b\"") << date << true;
+    QTest::newRow("neither") << QByteArray() << QByteArray() << false;
+    QTest::newRow("an ETag too long to send back") << QByteArray(600, 'e') << QByteArray() << false;
+    QTest::newRow("an ETag of other bytes") << QByteArray("\"\xe7\x89\x88\"") << QByteArray() << false;
+}
+
+// The server's file has not changed since the copy came: it answers 304, the
+// copy stays as it is (not even written again) and the fetch counts as a
+// success, one request each time. A new file comes whole, with its own
+// validators; a bad body never names what the next request sends.
+void TstDownloadini::unchangedFileIsNotFetchedAgain()
+{
+    QFETCH(QByteArray, etag);
+    QFETCH(QByteArray, lastModified);
+    QFETCH(bool, conditional);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("settingLumo.kk"));
+    LoopbackHttpServer server;
+    QVERIFY(server.start());
+    Reply file = Reply::of(200, newCopy_);
+    file.etag = etag;
+    file.lastModified = lastModified;
+    server.setReply("/settingLumo.txt", file);
+    const QString url = server.url(QStringLiteral("/settingLumo.txt"));
+    CurlDownloader d;
+    const auto fetch = [&] { return WaitForTransfer(FetchSettingsFile(d, url, copy)); };
+    const auto stamp = [&] {
+        const QFileInfo info(copy);
+        return std::make_pair(info.fileTime(QFileDevice::FileModificationTime), info.size());
+    };
+    const auto lastRequest = [&] { return server.requests().last().headers; };
+
+    QCOMPARE(fetch(), std::optional<bool>(true));
+    QCOMPARE(contents(copy), newCopy_);
+    QVERIFY(!lastRequest().contains("if-none-match") && !lastRequest().contains("if-modified-since"));
+    const auto fetched = stamp();
+    const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+    // Asked again: one request, naming the copy's validators.
+    QTest::qWait(20); // a copy written again would show a later time
+    QCOMPARE(fetch(), std::optional<bool>(true));
+    QCOMPARE(server.requestCount("/settingLumo.txt"), 2);
+    QCOMPARE(lastRequest().value("if-none-match"), conditional ? etag : QByteArray());
+    QCOMPARE(lastRequest().value("if-modified-since"), conditional ? lastModified : QByteArray());
+    QCOMPARE(contents(copy), newCopy_);
+    if (conditional)
+        QCOMPARE(stamp(), fetched); // not written
+    // No temporary file left, nothing but the copy and the record of its validators.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
+    QCOMPARE(entries.size(), conditional ? 2 : 1);
+    if (!conditional)
+        return;
+
+    // A bad body, with validators of its own: the copy and its record stay.
+    Reply spoilt = Reply::of(200, "<html>maintenance</html>");
+    spoilt.etag = "\"maintenance\"";
+    spoilt.lastModified = "Tue, 15 Dec 2026 09:00:00 GMT";
+    server.setReply("/settingLumo.txt", spoilt);
+    QCOMPARE(fetch(), std::optional<bool>(false));
+    QCOMPARE(contents(copy), newCopy_);
+    // The next request still names the copy's own validators.
+    QCOMPARE(fetch(), std::optional<bool>(false));
+    QCOMPARE(lastRequest().value("if-none-match"), etag);
+
+    // A new file: it comes whole, and its validators are the next to be sent.
+    Reply changed = Reply::of(200, oldCopy_);
+    changed.etag = "\"v2\"";
+    server.setReply("/settingLumo.txt", changed);
+    QCOMPARE(fetch(), std::optional<bool>(true));
+    QCOMPARE(contents(copy), oldCopy_);
+    QCOMPARE(fetch(), std::optional<bool>(true));
+    QCOMPARE(lastRequest().value("if-none-match"), QByteArray("\"v2\""));
+    QCOMPARE(contents(copy), oldCopy_);
+
+    // A copy changed by someone else is no longer the one the validators
+    // name: it is fetched whole.
+    {
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(newCopy_);
+    }
+    QCOMPARE(fetch(), std::optional<bool>(true));
+    QVERIFY(!lastRequest().contains("if-none-match"));
+    QCOMPARE(contents(copy), oldCopy_);
 }
 
 QTEST_GUILESS_MAIN(TstDownloadini)

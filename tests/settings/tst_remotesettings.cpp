@@ -1,5 +1,6 @@
 // The settings object's start: the leftovers of a transfer killed with the
-// program are removed at the next start, and only they.
+// program are removed at the next start, and only they. A server whose file
+// has not changed answers 304: the copy is kept and loaded, as if fetched.
 #include "platform/download/CurlDownloader.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "settings/RemoteSettings.h"
@@ -10,6 +11,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -39,6 +42,7 @@ private slots:
     void startRemovesOwnLeftoversOnly_data();
     void startRemovesOwnLeftoversOnly();
     void killedDuringTransfer();
+    void unchangedSettingsAreLoadedFromTheCopy();
 };
 
 void TestRemoteSettings::startRemovesOwnLeftoversOnly_data()
@@ -129,6 +133,66 @@ void TestRemoteSettings::killedDuringTransfer()
     QCOMPARE(next.readAllStandardOutput().trimmed(), QStringLiteral("配置文件下载失败").toUtf8());
     QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("settingLumo.kk")});
     QCOMPARE(testsupport::fileBytes(copy), oldCopy);
+}
+
+void TestRemoteSettings::unchangedSettingsAreLoadedFromTheCopy()
+{
+    LoopbackHttpServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    LoopbackHttpServer::Reply file = LoopbackHttpServer::Reply::of(200, GoodCopy);
+    file.etag = "\"lumo-1\"";
+    file.lastModified = "Mon, 14 Dec 2026 09:00:00 GMT";
+    server.setReply("/settingLumo.txt", file);
+    const QString url = server.url(QStringLiteral("/settingLumo.txt"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("settingLumo.kk"));
+    const QString guide = QStringLiteral("http://guide.example.com/index.htm"); // the file's
+    const auto written = [&] { return QFileInfo(copy).fileTime(QFileDevice::FileModificationTime); };
+    const auto requests = [&] { return server.requestCount("/settingLumo.txt"); };
+
+    CurlDownloader curl;
+    {
+        QuietLoad quiet;
+        RemoteSettings settings(quiet.services(curl), quiet.window, quiet.window, url, copy, 1.0);
+        QSignalSpy loaded(&settings, &RemoteSettings::Loaded);
+        bool done = false;
+        settings.start([&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QCOMPARE(requests(), 1);
+        QCOMPARE(settings.Station().GuidePageUrl, guide);
+        const QDateTime fetched = written();
+
+        // The hourly refresh: one request, answered 304; the copy is loaded
+        // again as it is, and the status line says what a download says.
+        for (int refresh = 1; refresh <= 2; ++refresh) {
+            done = false;
+            settings.refresh([&] { done = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+            QCOMPARE(requests(), 1 + refresh);
+            QCOMPARE(server.requests().last().headers.value("if-none-match"), QByteArray("\"lumo-1\""));
+            QVERIFY(settings.SettingsReady());
+            QCOMPARE(loaded.count(), 1 + refresh);
+            QCOMPARE(written(), fetched);
+        }
+        QCOMPARE(quiet.window.statuses, QStringList(3, QStringLiteral("Init..ok")));
+        QCOMPARE(testsupport::fileBytes(copy), GoodCopy);
+    }
+
+    // The program started again: its first fetch is answered 304 too, and
+    // the settings it loads are the copy's.
+    QuietLoad quiet;
+    RemoteSettings settings(quiet.services(curl), quiet.window, quiet.window, url, copy, 1.0);
+    bool done = false;
+    settings.start([&] { done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    QCOMPARE(requests(), 4);
+    QCOMPARE(server.requests().last().headers.value("if-modified-since"), QByteArray("Mon, 14 Dec 2026 09:00:00 GMT"));
+    QVERIFY(settings.SettingsReady());
+    QCOMPARE(settings.Station().GuidePageUrl, guide);
+    QCOMPARE(quiet.window.statuses, QStringList{QStringLiteral("Init..ok")});
+    QCOMPARE(testsupport::fileBytes(copy), GoodCopy);
+    QCOMPARE(folderEntries(dir.path()), (QStringList{QStringLiteral(".settingLumo.kk.validators"), QStringLiteral("settingLumo.kk")}));
 }
 
 QTEST_GUILESS_MAIN(TestRemoteSettings)

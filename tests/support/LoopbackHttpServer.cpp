@@ -258,6 +258,22 @@ void LoopbackHttpServer::serve(int fd)
         --held_;
     }
 
+    QByteArray validators;
+    if (!reply.etag.isEmpty())
+        validators += "ETag: " + reply.etag + "\r\n";
+    if (!reply.lastModified.isEmpty())
+        validators += "Last-Modified: " + reply.lastModified + "\r\n";
+    const bool unchanged = req.headers.contains("if-none-match")
+        ? !reply.etag.isEmpty() && req.headers.value("if-none-match") == reply.etag
+        : !reply.lastModified.isEmpty() && req.headers.value("if-modified-since") == reply.lastModified;
+    if (reply.status == 200 && unchanged) {
+        reply.status = 304;
+        reply.body.clear();
+        reply.withLength = false;
+        reply.chunked = false;
+    }
+    reply.extraHeaders += validators;
+
     if (!stopping_ && !req.method.isEmpty()) {
         QByteArray answer = reply.statusLine.isEmpty()
             ? "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n"

@@ -3,7 +3,8 @@
 // runs in threads of its own, so a client on the test's thread may block on it.
 // Each path is programmed with what the server does: a status and body, with or
 // without a Content-Length, plain or chunked, cut off, no answer at all, a slow
-// or dripping answer, or a long body repeated from a small block. It counts
+// or dripping answer, a long body repeated from a small block, or 304 to a
+// request that names the body's validators. It counts
 // what a client costs it: requests per path, with the time each came, and the
 // connections open now. Its threads are named "lumo-httpd", so that a
 // measurement of the client's own threads can leave them out.
@@ -39,6 +40,11 @@ public:
         bool chunked = false;    // Transfer-Encoding: chunked (no length); CutOff ends without the last chunk
         qint64 repeat = 1;       // the body is `repeat` copies of `body`, sent as they are made
         QByteArray extraHeaders; // "Name: value\r\n" lines
+        // Validators of the body, sent with it as ETag and Last-Modified. A
+        // request that names them (If-None-Match, else If-Modified-Since,
+        // compared exactly, as servers do) gets 304 and no body.
+        QByteArray etag;
+        QByteArray lastModified;
         QByteArray statusLine;   // instead of "HTTP/1.1 STATUS ...": a SHOUTcast server's "ICY 200 OK"
 
         static Reply of(int status, QByteArray body)

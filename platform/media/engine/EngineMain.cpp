@@ -86,7 +86,19 @@ void open(std::uint64_t id, const std::string &url)
         gain = newGain;
         say(id, Event::Volume, [&](EventLine &l) { l.value = engineprotocol::volumeOfGain(newGain); });
     };
-    listener.ended = [id](RadioPipeline::End end) { say(id, Event::Ended, [&](EventLine &l) { l.end = end; }); };
+    listener.ended = [id](RadioPipeline::End end) {
+        say(id, Event::Ended, [&](EventLine &l) {
+            l.end = end;
+            // What the server answered: its status and, for a server that
+            // asks to be left alone for a while, its Retry-After.
+            if (stream) {
+                l.value = std::max(0, stream->httpStatus());
+                l.retryAfterS = std::min<long long>(stream->retryAfterS(), 24 * 3600);
+                if (end == RadioPipeline::End::Unreachable && (l.value == 503 || l.value == 429))
+                    l.end = RadioPipeline::End::Busy;
+            }
+        });
+    };
     stream = std::make_unique<RadioPipeline>(url, output, gain, std::move(listener));
     stream->setName(name);
     stream->start();

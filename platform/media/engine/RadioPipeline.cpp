@@ -12,7 +12,9 @@
 
 #include <gst/audio/audio.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <utility>
 
@@ -412,6 +414,29 @@ void RadioPipeline::error(GstMessage *message)
         finish(decoding ? End::Unplayable : End::Unreachable);
 }
 
+// The HTTP source tells what the server answered (before the error that a
+// refusal brings): its status and, for a server that asks to be left alone
+// for a while, its Retry-After.
+void RadioPipeline::readAnswer(const GstStructure *headers)
+{
+    guint status = 0;
+    if (gst_structure_get_uint(headers, "http-status-code", &status))
+        m_httpStatus = int(std::min<guint>(status, 999));
+    m_retryAfterS = -1;
+    const GValue *response = gst_structure_get_value(headers, "response-headers");
+    if (!response || !GST_VALUE_HOLDS_STRUCTURE(response))
+        return;
+    const GstStructure *fields = gst_value_get_structure(response);
+    for (int i = 0; i < gst_structure_n_fields(fields); ++i) {
+        const gchar *name = gst_structure_nth_field_name(fields, guint(i));
+        if (g_ascii_strcasecmp(name, "Retry-After") != 0)
+            continue;
+        const GValue *value = gst_structure_get_value(fields, name);
+        if (value && G_VALUE_HOLDS_STRING(value) && g_value_get_string(value))
+            m_retryAfterS = streambytes::retryAfterSeconds(g_value_get_string(value), std::time(nullptr));
+    }
+}
+
 gboolean RadioPipeline::onBusMessage(GstBus *, GstMessage *message, gpointer data)
 {
     auto *self = static_cast<RadioPipeline *>(data);
@@ -426,6 +451,10 @@ gboolean RadioPipeline::onBusMessage(GstBus *, GstMessage *message, gpointer dat
             self->note(note, bytes, value);
         break;
     }
+    case GST_MESSAGE_ELEMENT:
+        if (const GstStructure *s = gst_message_get_structure(message); s && gst_structure_has_name(s, "http-headers"))
+            self->readAnswer(s);
+        break;
     case GST_MESSAGE_STATE_CHANGED:
         if (GST_MESSAGE_SRC(message) == GST_OBJECT(self->m_pipeline)) {
             GstState old, now, pending;

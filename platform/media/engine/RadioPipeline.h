@@ -52,6 +52,10 @@ public:
 
     void start();
     void setGain(double gain);
+    // What the stream's HTTP server answered, once it has: its status (0
+    // before an answer) and the seconds of its Retry-After (-1 without one).
+    int httpStatus() const { return m_httpStatus; }
+    long long retryAfterS() const { return m_retryAfterS; }
     // The stream's name at the sound server.
     void setName(const std::string &name);
 
@@ -65,6 +69,7 @@ public:
 
 private:
     static gboolean onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
+    void readAnswer(const GstStructure *headers);
     static void onHaveType(GstElement *typefind, guint probability, GstCaps *caps, gpointer self);
     static void onDecodedPad(GstElement *decoder, GstPad *pad, gpointer self);
     static gboolean onPositionTick(gpointer self);
@@ -97,4 +102,6 @@ private:
     bool m_viaFfmpeg = false;         // FFmpeg reads this address
     bool m_opened = false;
     bool m_over = false;
+    int m_httpStatus = 0;          // what the server answered, 0 before it did
+    long long m_retryAfterS = -1;  // its Retry-After, -1 without one
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 
 namespace streambytes {
 
@@ -120,6 +121,68 @@ SilenceTrim::Cut SilenceTrim::next(const std::int16_t *samples, std::size_t coun
     cut.silentFrames = frames;
     cut.silentNs = ns;
     return cut;
+}
+
+namespace {
+
+bool digitsAt(const std::string &text, std::size_t at, std::size_t count, int &out)
+{
+    if (text.size() < at + count)
+        return false;
+    out = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+        out = out * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
+long long daysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yoe = year - era * 400;
+    const long long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+} // namespace
+
+long long retryAfterSeconds(const std::string &value, std::time_t now)
+{
+    std::size_t begin = 0, end = value.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(value[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(value[end - 1])))
+        --end;
+    const std::string text = value.substr(begin, end - begin);
+    if (text.empty())
+        return -1;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        if (text.size() > 12) // beyond any wait anybody would honour
+            return std::numeric_limits<int>::max();
+        return std::stoll(text);
+    }
+    // "Sun, 06 Nov 1994 08:49:37 GMT": the one date form a server may send.
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (text.size() != 29 || text[3] != ',' || text[4] != ' ' || text[7] != ' ' || text[11] != ' '
+        || text[16] != ' ' || text[19] != ':' || text[22] != ':' || text.compare(25, 4, " GMT") != 0)
+        return -1;
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (!digitsAt(text, 5, 2, day) || !digitsAt(text, 12, 4, year) || !digitsAt(text, 17, 2, hour)
+        || !digitsAt(text, 20, 2, minute) || !digitsAt(text, 23, 2, second))
+        return -1;
+    int month = 0;
+    while (month < 12 && text.compare(8, 3, months[month]) != 0)
+        ++month;
+    if (month == 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return -1;
+    const long long at = daysFromCivil(year, month + 1, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return std::max<long long>(0, at - static_cast<long long>(now));
 }
 
 } // namespace streambytes

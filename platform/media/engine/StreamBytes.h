@@ -4,6 +4,7 @@
 // runs in the engine's helper program and in the tests.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,10 @@ private:
     bool m_trimming = true;
     std::uint64_t m_trimmedNs = 0;
 };
+
+// A Retry-After header's value as seconds from `now`: either a number of
+// seconds or an HTTP date (IMF-fixdate, "Sun, 06 Nov 1994 08:49:37 GMT"); a
+// date already past is 0. -1 for a value that is neither.
+long long retryAfterSeconds(const std::string &value, std::time_t now);
 
 } // namespace streambytes
