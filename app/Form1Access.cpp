@@ -39,12 +39,12 @@ void Form1::nameControls()
     Accessible::MarkButton(ButtonEx1, [this] { openChannelMenuBelowButton(); }, QAccessible::ButtonMenu);
 
     // The knob is a slider over the volume in force, whoever set it. A value
-    // asked for lands on the nearest place of the knob (volumes 2.8 apart),
-    // and a step is one such place.
+    // asked for lands on the nearest place of the knob (volumes 2.8 apart)
+    // and reads back as asked, and a step is one such place.
     voldot->setAccessibleName(QStringLiteral("音量"));
     voldot->setFocusPolicy(Qt::StrongFocus);
     Accessible::MarkSlider(
-        voldot, {0, 100, 3}, [this] { return knob_->volume(); },
+        voldot, {0, 100, 3}, [this] { return qRound(knob_->level() * 100); },
         [this](int volume) { knob_->setLevel(volume / 100.0); });
     connect(knob_, &VolumeKnob::VolumeChanged, this, [this] { Accessible::ValueChanged(voldot); });
 

@@ -136,11 +136,8 @@ void MprisService::setVolume(double level)
 {
     // Clamped before anything is worked out from it: a huge or infinite
     // value is the loudest, not an overflow into silence.
-    if (const auto knob = VolumeLevelFor(level)) {
-        m_levelAsked = *knob;
+    if (const auto knob = VolumeLevelFor(level))
         m_parts.volume.setLevel(*knob);
-        m_levelAsked.reset();
-    }
 }
 
 void MprisService::refuse(const QDBusMessage &call, QDBusError::ErrorType error, const QString &text)
@@ -162,10 +159,7 @@ QVariantMap MprisService::metadata() const
 
 double MprisService::volume() const
 {
-    const int volume = m_parts.volume.volume();
-    if (m_setFromOutside && m_setFromOutside->volume == volume)
-        return m_setFromOutside->level;
-    return volume / 100.0;
+    return m_parts.volume.level();
 }
 
 qlonglong MprisService::position() const
@@ -186,12 +180,9 @@ void MprisService::nowPlayingChanged(const NowPlaying &now)
 
 void MprisService::volumeChanged(int volume)
 {
-    // A move asked for from here reads back as asked; any other move (a
-    // drag, the wheel, a key) as the volume it gave.
-    if (m_levelAsked)
-        m_setFromOutside = SetFromOutside{*m_levelAsked, volume};
-    else
-        m_setFromOutside.reset();
+    // A level asked for reads back as asked; any other move (a drag, the
+    // wheel, a key, the mixer) as the volume it gave.
+    Q_UNUSED(volume);
     report(QStringLiteral("Volume"), this->volume());
 }
 

@@ -83,15 +83,6 @@ private:
     std::optional<QDBusConnection> m_bus;
     // What the bus was last told.
     QVariantMap m_reported;
-    // A volume set from outside, as it was asked (0.8) and as the knob's
-    // nearest place gave it (81): the desktop reads back what it set, not
-    // the knob's rounding, as long as the volume stays there.
-    struct SetFromOutside {
-        double level;
-        int volume;
-    };
-    std::optional<SetFromOutside> m_setFromOutside;
-    std::optional<double> m_levelAsked; // while the knob takes a level set from outside
 };
 
 // A second copy's one call: asks the copy already running on the session bus

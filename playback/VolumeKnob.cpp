@@ -113,31 +113,34 @@ void VolumeKnob::turn(int eighths)
 
 void VolumeKnob::setLevel(double level)
 {
-    moveTo(KnobLeftForLevel(level));
+    moveTo(KnobLeftForLevel(level), std::clamp(level, 0.0, 1.0));
 }
 
 void VolumeKnob::setStartVolume(int volume)
 {
     m_player.setVolume(volume);
     m_volume = m_player.volume();
+    m_levelAsked.reset();
     emit VolumeChanged(m_volume);
 }
 
 void VolumeKnob::follow(int volume)
 {
     m_volume = volume;
+    m_levelAsked.reset();
     m_voldot.move(KnobLeftForLevel(volume / 100.0), m_voldot.y());
     m_voldot.setToolTip(QStringLiteral("音量:") + QString::number(volume));
     m_voldot.setAccessibleDescription(m_voldot.toolTip());
     emit VolumeChanged(volume);
 }
 
-void VolumeKnob::moveTo(int left)
+void VolumeKnob::moveTo(int left, std::optional<double> asked)
 {
     // Only the horizontal position counts; the knob stays on its row.
     m_voldot.move(left, m_voldot.y());
     m_player.setVolume(VolumeForKnob(left));
     m_volume = m_player.volume();
+    m_levelAsked = asked;
     m_voldot.setToolTip(QStringLiteral("音量:") + QString::number(m_volume));
     m_voldot.setAccessibleDescription(m_voldot.toolTip());
     emit VolumeChanged(m_volume);

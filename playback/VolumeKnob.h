@@ -53,7 +53,8 @@ public:
     // per notch, what is short of a notch kept for the next turn. The wheel
     // over the knob and over the tray icon both turn it.
     void turn(int eighths);
-    // The knob to the place nearest `level` (0..1).
+    // The knob to the place nearest `level` (0..1), asked for as a fraction
+    // (the desktop's media controls, a screen reader's slider).
     void setLevel(double level);
     // The volume the program starts with: the player gets it and everyone
     // hears of it, while the knob keeps its designed place and has no
@@ -62,6 +63,10 @@ public:
     // The volume in force, as the player read it back when it was last set
     // (or, after the desktop's mixer set it, as the player reported it).
     int volume() const { return m_volume; }
+    // The volume in force as a fraction: as it was asked through setLevel
+    // (0.8), not as the knob's nearest place gave it (81), as long as the
+    // knob has not moved since; whoever set it reads back what they set.
+    double level() const { return m_levelAsked.value_or(m_volume / 100.0); }
     // The player's volume was set outside the program (the desktop's mixer):
     // the knob shows it, and the player keeps the volume it was given.
     void follow(int volume);
@@ -80,11 +85,12 @@ private:
     // The track on voldot's window: every place the knob can take, on its row.
     QRect trackArea() const;
     void dragTo(int button, QPoint cursorPos);
-    void moveTo(int left);
+    void moveTo(int left, std::optional<double> asked = std::nullopt);
 
     MediaPlayer &m_player;
     QWidget &m_voldot;
     QPoint m_cursorPos;
     int m_volume; // the one copy of the volume in force; the player only hears it
+    std::optional<double> m_levelAsked; // the level the knob's place was asked for, if it was
     int m_wheelRest = 0; // eighths of a degree short of a whole notch
 };

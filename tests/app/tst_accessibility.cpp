@@ -167,15 +167,16 @@ private slots:
         }
         QVERIFY2(statusHeard, QJsonDocument(events).toJson(QJsonDocument::Compact).constData());
 
-        // The volume slider set to 80: the knob takes its nearest place (81,
-        // its places are 2.8 apart) and the desktop reads the same volume.
+        // The volume slider set to 80: the knob takes its nearest place (its
+        // places are 2.8 apart), and the slider and the desktop both read
+        // back the 80 that was set.
         const QJsonObject knob = reader.ask(QStringLiteral("find name=音量"));
         QCOMPARE(knob.value(QStringLiteral("role")).toString(), QStringLiteral("slider"));
         QCOMPARE(knob.value(QStringLiteral("max")).toDouble(), 100.0);
         QVERIFY(ok(reader.ask(QStringLiteral("set name=音量 80"))));
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(mpris(dbus, "Volume").toDouble() - 0.8) < 0.015, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(mpris(dbus, "Volume").toDouble(), 0.8, 10000);
         const double volume = mpris(dbus, "Volume").toDouble();
-        QCOMPARE(reader.ask(QStringLiteral("find name=音量")).value(QStringLiteral("value")).toDouble(), volume * 100);
+        QCOMPARE(reader.ask(QStringLiteral("find name=音量")).value(QStringLiteral("value")).toDouble(), 80.0);
         // Increase is one place of the knob up.
         QVERIFY(ok(reader.ask(QStringLiteral("action name=音量 Increase"))));
         QTRY_VERIFY_WITH_TIMEOUT(mpris(dbus, "Volume").toDouble() > volume + 0.01, 10000);
