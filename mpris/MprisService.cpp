@@ -178,12 +178,11 @@ void MprisService::nowPlayingChanged(const NowPlaying &now)
     report(QStringLiteral("Metadata"), MetadataOf(now));
 }
 
-void MprisService::volumeChanged(int volume)
+void MprisService::volumeChanged()
 {
     // A level asked for reads back as asked; any other move (a drag, the
     // wheel, a key, the mixer) as the volume it gave.
-    Q_UNUSED(volume);
-    report(QStringLiteral("Volume"), this->volume());
+    report(QStringLiteral("Volume"), volume());
 }
 
 void MprisService::report(const QString &property, const QVariant &value)

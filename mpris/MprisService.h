@@ -75,7 +75,7 @@ private slots:
 private:
     void requestChanged(qint16 nplay);
     void nowPlayingChanged(const NowPlaying &now);
-    void volumeChanged(int volume);
+    void volumeChanged();
     // Signals the property when it differs from what was last reported.
     void report(const QString &property, const QVariant &value);
 

@@ -7,9 +7,8 @@
 #include "tests/support/AtSpiSession.h"
 #include "tests/support/IcecastStation.h"
 #include "tests/support/PlayerProcess.h"
-#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/PlayerStage.h"
 #include "tests/support/SettingsText.h"
-#include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
 
@@ -26,23 +25,22 @@
 using testsupport::AtSpiClient;
 using testsupport::AtSpiSession;
 using testsupport::PlayerProcess;
+using testsupport::PlayerStage;
 using testsupport::XvfbDesktop;
 
 namespace {
 const QString MprisName = QStringLiteral("org.mpris.MediaPlayer2.lumoplayer");
 const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
-QByteArray settingsFor(const IcecastStation &station)
+testsupport::SettingsText settingsFor(const testsupport::PlayerStage &stage)
 {
-    return testsupport::SettingsText()
-        .with("mmstp", station.url(IcecastStation::FmMount))
-        .with("mmswl", station.url(IcecastStation::NetMount))
+    const IcecastStation &station = *stage.station;
+    return stage.stationSettings()
         .with("url", station.baseUrl() + "/guide.html")
         .with("softdownurl", station.baseUrl() + "/setup.html")
         .with("notice", "旧的通知")
         .with("noticeurl", station.baseUrl() + "/notice.html")
-        .with("noticedate", "2000-01-01")
-        .bytes();
+        .with("noticedate", "2000-01-01");
 }
 
 // A property of the player's MPRIS Player object, read over the private bus.
@@ -87,21 +85,18 @@ private slots:
     {
         XvfbDesktop desktop(XvfbDesktop::WithTray);
         QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
-        PrivateSessionBus bus;
-        QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
-        QDBusConnection dbus = QDBusConnection::connectToBus(bus.address(), QStringLiteral("a11y"));
-        AtSpiSession atspi(bus.address(), desktop.environment());
+        PlayerStage stage;
+        QVERIFY2(stage.ok(), qPrintable(stage.errorString()));
+        IcecastStation &station = *stage.station;
+        QDBusConnection dbus = QDBusConnection::connectToBus(stage.bus.address(), QStringLiteral("a11y"));
+        AtSpiSession atspi(stage.bus.address(), desktop.environment());
         QVERIFY2(atspi.ok(), qPrintable(atspi.errorString()));
-        IcecastStation station;
-        QVERIFY2(station.ok(), qPrintable(station.errorString()));
         QVERIFY(station.writeWebFile("guide.html", "<html><body>guide</body></html>"));
-        StaticWebServer settings;
-        QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
-        QVERIFY(settings.writeFile("settingLumo.txt", settingsFor(station)));
+        QVERIFY(stage.serve(settingsFor(stage)));
 
         PlayerProcess player({.base = atspi.environment(),
-                              .settingsHost = settings.host(),
-                              .busAddress = bus.address(),
+                              .settingsHost = stage.settings.host(),
+                              .busAddress = stage.bus.address(),
                               .program = QStringLiteral("lumoplayer_a11y")});
         QVERIFY(player.start());
         QVERIFY(desktop.waitForTrayIcon(15000));

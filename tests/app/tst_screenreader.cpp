@@ -6,9 +6,8 @@
 #include "tests/support/AtSpiSession.h"
 #include "tests/support/IcecastStation.h"
 #include "tests/support/PlayerProcess.h"
-#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/PlayerStage.h"
 #include "tests/support/SettingsText.h"
-#include "tests/support/StaticWebServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDesktop.h"
 
@@ -29,6 +28,7 @@
 
 using testsupport::AtSpiSession;
 using testsupport::PlayerProcess;
+using testsupport::PlayerStage;
 using testsupport::XvfbDesktop;
 
 namespace {
@@ -146,26 +146,19 @@ private slots:
     {
         XvfbDesktop desktop(XvfbDesktop::WithTray);
         QVERIFY2(desktop.isRunning(), qPrintable(desktop.errorString()));
-        PrivateSessionBus bus;
-        QVERIFY2(bus.ok(), qPrintable(bus.errorString()));
-        QDBusConnection dbus = QDBusConnection::connectToBus(bus.address(), QStringLiteral("orca"));
-        AtSpiSession atspi(bus.address(), desktop.environment());
+        PlayerStage stage;
+        QVERIFY2(stage.ok(), qPrintable(stage.errorString()));
+        IcecastStation &station = *stage.station;
+        QDBusConnection dbus = QDBusConnection::connectToBus(stage.bus.address(), QStringLiteral("orca"));
+        AtSpiSession atspi(stage.bus.address(), desktop.environment());
         QVERIFY2(atspi.ok(), qPrintable(atspi.errorString()));
-        IcecastStation station;
-        QVERIFY2(station.ok(), qPrintable(station.errorString()));
         QVERIFY(station.writeWebFile("guide.html", "<html><body>guide</body></html>"));
-        StaticWebServer settings;
-        QVERIFY2(settings.ok(), qPrintable(settings.errorString()));
-        QVERIFY(settings.writeFile("settingLumo.txt",
-                                   testsupport::SettingsText()
-                                       .with("mmstp", station.url(IcecastStation::FmMount))
-                                       .with("mmswl", station.url(IcecastStation::NetMount))
-                                       .with("url", station.baseUrl() + "/guide.html")
-                                       .with("softdownurl", station.baseUrl() + "/setup.html")
-                                       .with("notice", Notice)
-                                       .with("noticeurl", station.baseUrl() + "/notice.html")
-                                       .with("noticedate", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
-                                       .bytes()));
+        QVERIFY(stage.serve(stage.stationSettings()
+                                .with("url", station.baseUrl() + "/guide.html")
+                                .with("softdownurl", station.baseUrl() + "/setup.html")
+                                .with("notice", Notice)
+                                .with("noticeurl", station.baseUrl() + "/notice.html")
+                                .with("noticedate", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
 
         Orca orca(atspi);
         // Its first words (in the language of the session) say it is on.
@@ -173,8 +166,8 @@ private slots:
 
         // The notice of the day appears at start: Orca says it, the window hidden.
         PlayerProcess player({.base = atspi.environment(),
-                              .settingsHost = settings.host(),
-                              .busAddress = bus.address(),
+                              .settingsHost = stage.settings.host(),
+                              .busAddress = stage.bus.address(),
                               .program = QStringLiteral("lumoplayer_a11y")});
         QVERIFY(player.start());
         QVERIFY(desktop.waitForTrayIcon(15000));
